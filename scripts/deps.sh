@@ -1,0 +1,33 @@
+#!/bin/bash
+# Installs the Debian packages that building, running and testing Parvela need, when missing.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+run_packages=(
+  build-essential cmake qt6-base-dev libsane-dev sane-utils libcups2-dev cups-client
+  fonts-wqy-microhei fonts-liberation at-spi2-core dbus
+)
+test_packages=(
+  "${run_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
+  cups cups-ipp-utils cups-filters poppler-utils xauth
+)
+
+case "${1:-}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+  --no-install-recommends "${missing[@]}"

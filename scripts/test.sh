@@ -1,0 +1,49 @@
+#!/bin/bash
+# Installs what is missing, builds Parvela with warnings as errors and the address and
+# undefined-behaviour sanitizers, starts the private services the tests use and runs every test.
+# Usage: scripts/test.sh            (FUZZ_SECONDS=N sets how long each fuzz target runs; default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/deps.sh test
+
+jobs=$(nproc)
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPARVELA_WERROR=ON -DPARVELA_SANITIZE=ON \
+  -DPARVELA_BENCH=ON >/dev/null
+cmake --build build-test -j"$jobs"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_WERROR=ON \
+  -DPARVELA_RASTER_ONLY=ON -DPARVELA_FUZZ=ON -DPARVELA_TESTS=OFF -DPARVELA_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs"
+
+# Everything the tests write or start lives in one temporary folder, removed at the end.
+work=$(mktemp -d /tmp/parvela-test.XXXXXX)
+chmod 0755 "$work"
+services_pid_dir=$work/pids
+mkdir -p "$services_pid_dir"
+stop_services() {
+  for f in "$services_pid_dir"/*.pid; do
+    [ -e "$f" ] || continue
+    kill "$(cat "$f")" 2>/dev/null || true
+  done
+  for f in "$services_pid_dir"/*.pid; do
+    [ -e "$f" ] || continue
+    p=$(cat "$f")
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$p" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap stop_services EXIT
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
+export PARVELA_TEST_WORK=$work
+# Qt and fontconfig keep caches for the life of the process; leak reports would only show those.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+
+status=0
+(cd build-test && ctest --output-on-failure -j"$jobs") || status=1
+(cd build-fuzz && FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --output-on-failure) || status=1
+exit $status
