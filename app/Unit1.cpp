@@ -1,0 +1,154 @@
+#include "Unit1.h"
+
+#include "WindowDescription.h"
+
+#include "platform/automation/DesignData.h"
+#include "platform/toolkit/Align.h"
+#include "platform/toolkit/Application.h"
+
+#include <QIcon>
+#include <QLineEdit>
+
+namespace wd = window_description;
+using toolkit::Align;
+using toolkit::SetAlign;
+
+TForm1 *Form1 = nullptr;
+QString ScanFileName;
+
+namespace {
+
+void Place(QWidget *w, const wd::Bounds &b)
+{
+    w->setGeometry(b.left, b.top, b.width, b.height);
+}
+
+QFont FontOf(const wd::Font &f)
+{
+    QFont font(QString::fromUtf8(f.family));
+    font.setPixelSize(f.pixelHeight);
+    return font;
+}
+
+QPushButton *CreateButton(const wd::Button &description, QWidget *parent)
+{
+    auto *button = new QPushButton(QString::fromUtf8(description.caption), parent);
+    button->setObjectName(QString::fromUtf8(description.name));
+    button->setFont(FontOf(wd::ButtonFont));
+    button->setAutoDefault(false);
+    Place(button, description.bounds);
+    return button;
+}
+
+QByteArray ImgEditDesignData()
+{
+    return automation::design_data::Write({{QStringLiteral("ImageControl"), wd::LinkedImageControl},
+                                           {QStringLiteral("Zoom"), wd::DesignZoom}});
+}
+
+QByteArray ImgScanDesignData()
+{
+    return automation::design_data::Write({{QStringLiteral("DestImageControl"), wd::LinkedImageControl},
+                                           {QStringLiteral("Image"), wd::DesignScanImage},
+                                           {QStringLiteral("Zoom"), wd::DesignZoom}});
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    CreateComponents();
+    BindEvents();
+    toolkit::RunHandler([this] { FormCreate(this); });
+}
+
+void TForm1::CreateComponents()
+{
+    setWindowTitle(QString::fromUtf8(wd::Caption));
+    setWindowIcon(QIcon(QStringLiteral(":/parvela/parvela.xpm")));
+    setFont(FontOf(wd::WindowFont));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    Place(this, wd::Form1);
+
+    Panel1 = new toolkit::Panel(QStringLiteral("Panel1"), toolkit::Panel::Bevel::Raised, this);
+    Place(Panel1, wd::Panel1);
+    SetAlign(Panel1, Align::Top);
+    Panel1->setAccessibleName(QStringLiteral("命令列"));
+
+    Button1 = CreateButton(wd::Button1, Panel1);
+    Button2 = CreateButton(wd::Button2, Panel1);
+    Button7 = CreateButton(wd::Button7, Panel1);
+    Button9 = CreateButton(wd::Button9, Panel1);
+
+    Panel2 = new toolkit::Panel(QStringLiteral("Panel2"), toolkit::Panel::Bevel::Lowered, this);
+    Place(Panel2, wd::Panel2);
+    SetAlign(Panel2, Align::Client);
+    Panel2->setAccessibleName(QStringLiteral("檢視區"));
+
+    ImgEdit1 = new TImgEdit(QStringLiteral("ImgEdit1"), ImgEditDesignData(), Panel2);
+    Place(ImgEdit1, wd::ImgEdit1);
+    SetAlign(ImgEdit1, Align::Client);
+
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMaxVisibleItems(wd::ComboBox1DropDownCount);
+    ComboBox1->setAccessibleName(QStringLiteral("印表機"));
+    Place(ComboBox1, wd::ComboBox1);
+
+    ImgScan1 = new TImgScan(QStringLiteral("ImgScan1"), ImgScanDesignData(), ImgEdit1);
+    Place(ImgScan1, wd::ImgScan1);
+
+    Button3 = CreateButton(wd::Button3, Panel1);
+    Button4 = CreateButton(wd::Button4, Panel1);
+
+    StatusBar1 = new toolkit::StatusBar(QStringLiteral("StatusBar1"),
+                                        {wd::StatusBar1Panel0Width, wd::StatusBar1Panel1Width}, ImgEdit1);
+    Place(StatusBar1, wd::StatusBar1);
+    SetAlign(StatusBar1, Align::Bottom);
+
+    MyAction = new toolkit::ActionList(QStringLiteral("MyAction"), this);
+    auto addAction = [this](const wd::Action &a) {
+        return MyAction->Add(QString::fromUtf8(a.name), QString::fromUtf8(a.caption), a.shortCut);
+    };
+    Adevice = addAction(wd::Adevice);
+    Ascan = addAction(wd::Ascan);
+    Aflip = addAction(wd::Aflip);
+    Arotate = addAction(wd::Arotate);
+    Aprinter = addAction(wd::Aprinter);
+    Asave = addAction(wd::Asave);
+
+    QWidget *const tabOrder[] = {Button1, Button2, Button7, Button9, ComboBox1, Button3, Button4,
+                                 ImgEdit1->ControlWindow()};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    Button1->setFocus();
+}
+
+void TForm1::BindEvents()
+{
+    // A button and its action are bound separately to the same handler.
+    const struct {
+        QPushButton *button;
+        toolkit::Action *action;
+        void (TForm1::*handler)(QObject *);
+    } bindings[] = {
+        {Button1, Adevice, &TForm1::Button1Click}, {Button2, Ascan, &TForm1::Button2Click},
+        {Button3, Aflip, &TForm1::Button3Click},   {Button4, Arotate, &TForm1::Button4Click},
+        {Button9, Aprinter, &TForm1::Button9Click}, {Button7, Asave, &TForm1::Button7Click},
+    };
+    for (const auto &b : bindings) {
+        const auto handler = b.handler;
+        QPushButton *button = b.button;
+        connect(button, &QPushButton::clicked, this,
+                [this, handler, button] { toolkit::RunHandler([=, this] { (this->*handler)(button); }); });
+        b.action->SetOnExecute([this, handler](QObject *sender) { (this->*handler)(sender); });
+    }
+    // Only what the user does counts as a change: a pick from the list or an edit of the text.
+    const auto reportChange = [this] { toolkit::RunHandler([this] { ComboBox1Change(ComboBox1); }); };
+    connect(ComboBox1, &QComboBox::activated, this, reportChange);
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, reportChange);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "imaging/ImgeditLibCtl_TLB.h"
+#include "imaging/ScanLibCtl_TLB.h"
+
+#include "platform/toolkit/ActionList.h"
+#include "platform/toolkit/Panel.h"
+#include "platform/toolkit/StatusBar.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+using ImgeditLibCtl_TLB::TImgEdit;
+using ScanLibCtl_TLB::TImgScan;
+
+// The main window. It only wires: its components come from the window description, and each handler
+// is defined with the subsystem it belongs to.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1();
+
+    toolkit::Panel *Panel1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button7;
+    QPushButton *Button9;
+    toolkit::Panel *Panel2;
+    TImgEdit *ImgEdit1;
+    QComboBox *ComboBox1;
+    TImgScan *ImgScan1;
+    QPushButton *Button3;
+    QPushButton *Button4;
+    toolkit::StatusBar *StatusBar1;
+    toolkit::ActionList *MyAction;
+    toolkit::Action *Adevice;
+    toolkit::Action *Ascan;
+    toolkit::Action *Aflip;
+    toolkit::Action *Arotate;
+    toolkit::Action *Aprinter;
+    toolkit::Action *Asave;
+
+    void Button1Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Button7Click(QObject *Sender);
+    void Button9Click(QObject *Sender);
+    void FormCreate(QObject *Sender);
+    void ComboBox1Change(QObject *Sender);
+    void Button3Click(QObject *Sender);
+    void Button4Click(QObject *Sender);
+
+private:
+    void CreateComponents();
+    void BindEvents();
+};
+
+extern TForm1 *Form1;
+
+// The full name of the working file; empty until the first scan of the run.
+extern QString ScanFileName;

@@ -1,0 +1,14 @@
+#include "Unit1.h"
+
+#include "platform/toolkit/Application.h"
+
+int main(int argc, char *argv[])
+{
+    toolkit::Application Application(argc, argv);
+    Application.SetTitle(QStringLiteral("Parvela"));
+    Application.CreateForm(Form1);
+    const int exitCode = Application.Run(Form1);
+    delete Form1;
+    Form1 = nullptr;
+    return exitCode;
+}

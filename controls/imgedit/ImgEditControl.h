@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ImageView.h"
+#include "Orientation.h"
+
+#include "ImgEditInterface.h"
+#include "platform/automation/Control.h"
+
+#include <QImage>
+#include <QPointer>
+
+namespace imgedit {
+
+// The image edit control: shows an image file, turns it, and writes what it shows back to a file.
+class ImgEditControl : public automation::Control {
+public:
+    explicit ImgEditControl(automation::ControlSite *site);
+
+    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind, automation::DispParams &params,
+                               automation::Variant *result, automation::ExceptionInfo *exception) override;
+    IDispatch *QueryInterface(const QUuid &iid) override;
+    automation::HResult Load(const QByteArray &designData) override;
+    automation::HResult InitNew() override;
+    QWidget *Activate(QWidget *container) override;
+    void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
+    bool TranslateAccelerator(const QKeyEvent &key) override;
+
+    // What the view shows, for tests that look at the control from inside.
+    const QImage &DisplayedImage() const { return m_image; }
+    const Orientation &DisplayedOrientation() const { return m_orientation; }
+
+private:
+    automation::HResult PutProperty(DispId id, automation::DispParams &params, automation::ExceptionInfo *exception);
+    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::ExceptionInfo *exception);
+    automation::HResult Display(automation::ExceptionInfo *exception);
+    automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
+    void ShowOrientation();
+
+    automation::ControlSite *m_site;
+    QString m_imageControl;
+    QString m_imagePath;
+    float m_zoom = 100.0f;
+    QImage m_image;
+    Orientation m_orientation;
+    QPointer<ImageView> m_view;
+};
+
+} // namespace imgedit

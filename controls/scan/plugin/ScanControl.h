@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/automation/Control.h"
+
+namespace scan {
+
+enum class DispId : automation::DispId;
+
+// The scan control: chooses the scanner source, scans one page to the Image path plus ".bmp" and has
+// the control named by DestImageControl show it.
+class ScanControl : public automation::Control {
+public:
+    explicit ScanControl(automation::ControlSite *site);
+    ~ScanControl() override;
+
+    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind, automation::DispParams &params,
+                               automation::Variant *result, automation::ExceptionInfo *exception) override;
+    IDispatch *QueryInterface(const QUuid &iid) override;
+    automation::HResult Load(const QByteArray &designData) override;
+    automation::HResult InitNew() override;
+    QWidget *Activate(QWidget *container) override;
+    void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
+    bool TranslateAccelerator(const QKeyEvent &key) override;
+
+private:
+    automation::HResult PutProperty(DispId id, automation::DispParams &params);
+    automation::HResult CallMethod(DispId id, automation::Variant *result, automation::ExceptionInfo *exception);
+
+    automation::ControlSite *m_site;
+    QString m_destImageControl;
+    QString m_image;
+    float m_zoom = 100.0f;
+};
+
+} // namespace scan

@@ -1,0 +1,55 @@
+#include "ImgeditLibCtl_TLB.h"
+
+using automation::Variant;
+
+namespace ImgeditLibCtl_TLB {
+namespace {
+
+constexpr automation::DispId Id(ImgEditDispId id)
+{
+    return static_cast<automation::DispId>(id);
+}
+
+// The control draws a one-pixel border; its client area lies inside it.
+constexpr int BorderWidth = 1;
+
+} // namespace
+
+const automation::ControlData &TImgEdit::Data()
+{
+    // The twenty events of the control; none is handled.
+    static const automation::ControlData data{CLASS_ImgEdit, DIID__DImgEdit, DIID__DImgEditEvents,
+                                              {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                               -609}};
+    return data;
+}
+
+TImgEdit::TImgEdit(const QString &name, const QByteArray &designData, QWidget *parent)
+    : automation::OleControl(name, Data(), designData, parent)
+{
+    setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
+}
+
+void TImgEdit::set_Zoom(float zoom)
+{
+    SetProperty(Id(ImgEditDispId::Zoom), Variant::R4(zoom));
+}
+
+void TImgEdit::FlipDisplayedImage()
+{
+    CallMethod(Id(ImgEditDispId::FlipDisplayedImage));
+}
+
+void TImgEdit::RotateDisplayedImage()
+{
+    CallMethod(Id(ImgEditDispId::RotateDisplayedImage), {Variant::Omitted()});
+}
+
+void TImgEdit::WriteDisplayedImage(const QString &fileName)
+{
+    CallMethod(Id(ImgEditDispId::WriteDisplayedImage),
+               {Variant::BStr(fileName), Variant::Omitted(), Variant::Omitted(), Variant::Omitted(),
+                Variant::Omitted(), Variant::Omitted()});
+}
+
+} // namespace ImgeditLibCtl_TLB
