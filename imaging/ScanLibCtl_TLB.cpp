@@ -24,6 +24,8 @@ TImgScan::TImgScan(const QString &name, const QByteArray &designData, QWidget *p
 {
     // Invisible at run time: it lies over the view and must not take its clicks.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    ControlWindow()->setFocusPolicy(Qt::NoFocus);
 }
 
 void TImgScan::set_Image(const QString &path)

@@ -1,7 +1,9 @@
 #include "ActionList.h"
 
+#include "AcceleratorRouter.h"
 #include "Application.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace toolkit {
@@ -47,6 +49,8 @@ void Action::SetOnExecute(std::function<void(QObject *)> handler)
 ActionList::ActionList(const QString &name, QWidget *window) : QObject(window), m_window(window)
 {
     setObjectName(name);
+    // Hosted components see each key before the actions do; the router gives them that turn.
+    QCoreApplication::instance()->installEventFilter(new AcceleratorRouter(this));
 }
 
 Action *ActionList::Add(const QString &name, const QString &caption, ShortCut shortCut)

@@ -8,6 +8,7 @@ namespace toolkit {
 namespace {
 
 constexpr char AlignProperty[] = "toolkitAlign";
+constexpr char RealignerName[] = "toolkitRealigner";
 
 Align AlignOf(const QWidget *w)
 {
@@ -63,8 +64,11 @@ void SetAlign(QWidget *component, Align align)
     QWidget *parent = component->parentWidget();
     if (!parent)
         return;
-    if (!parent->findChild<Realigner *>(QString(), Qt::FindDirectChildrenOnly))
-        parent->installEventFilter(new Realigner(parent));
+    if (!parent->findChild<QObject *>(QString::fromLatin1(RealignerName), Qt::FindDirectChildrenOnly)) {
+        auto *realigner = new Realigner(parent);
+        realigner->setObjectName(QString::fromLatin1(RealignerName));
+        parent->installEventFilter(realigner);
+    }
     Realign(parent);
 }
 

@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "AcceleratorRouter.h"
 #include "Error.h"
 #include "ErrorBox.h"
 
@@ -33,10 +32,9 @@ QString KindOf(const std::exception &error)
 
 } // namespace
 
-Application::Application(int &argc, char **argv) : m_app(argc, argv), m_router(new AcceleratorRouter(&m_app))
+Application::Application(int &argc, char **argv) : m_app(argc, argv)
 {
     InstallFontSubstitutes();
-    m_app.installEventFilter(m_router.get());
 }
 
 Application::~Application() = default;

@@ -9,8 +9,6 @@
 
 namespace toolkit {
 
-class AcceleratorRouter;
-
 // The application object: the title shown in the taskbar and on every error box, the creation of the
 // main window with its fatal-error path, and the message loop.
 class Application {
@@ -41,7 +39,6 @@ private:
     void ShowFatalError(const std::exception &error);
 
     QApplication m_app;
-    std::unique_ptr<AcceleratorRouter> m_router;
     bool m_failed = false;
 };
 

@@ -1,0 +1,212 @@
+#include "BmpLayout.h"
+
+#include "Errors.h"
+#include "LittleEndian.h"
+#include "RasterLimits.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+
+namespace raster {
+
+namespace {
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+// Headers from the fourth version on carry the colour masks in bytes 40 to 51.
+constexpr std::uint32_t kMasksInHeaderEnd = 52;
+constexpr std::uint64_t kMasksSize = 12;
+constexpr std::uint64_t kCoreEntrySize = 3;
+constexpr std::uint64_t kInfoEntrySize = 4;
+constexpr std::uint64_t kMaxColorTable = 256; // what an 8-bit index reaches
+
+void ReadExactly(ByteSource &source, std::uint64_t offset, std::uint8_t *buffer, std::size_t size)
+{
+    if (source.ReadAt(offset, buffer, size) != size)
+        throw ReadError();
+}
+
+bool IsSupportedDepth(int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FitsCompression(BmpCompression compression, int bitsPerPixel)
+{
+    switch (compression) {
+    case BmpCompression::Rgb:
+        return true;
+    case BmpCompression::Rle8:
+        return bitsPerPixel == 8;
+    case BmpCompression::Rle4:
+        return bitsPerPixel == 4;
+    case BmpCompression::BitFields:
+        return bitsPerPixel == 16 || bitsPerPixel == 32;
+    }
+    return false;
+}
+
+struct BitmapHeader {
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t colorsUsed = 0;
+    bool hasMasks = false;
+    ColorMasks masks;
+};
+
+BitmapHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
+{
+    std::array<std::uint8_t, kMasksInHeaderEnd> h{};
+    ReadExactly(source, at, h.data(), 4);
+    BitmapHeader header;
+    header.size = ReadU32(h.data());
+    if (header.size == kCoreHeaderSize) {
+        ReadExactly(source, at, h.data(), kCoreHeaderSize);
+        header.width = ReadU16(h.data() + 4);
+        header.height = ReadU16(h.data() + 6);
+        header.planes = ReadU16(h.data() + 8);
+        header.bitsPerPixel = ReadU16(h.data() + 10);
+        return header;
+    }
+    if (header.size < kInfoHeaderSize)
+        throw InvalidGraphic();
+    // The whole header is read, however long it says it is.
+    if (header.size > source.Size() - at)
+        throw ReadError();
+    ReadExactly(source, at, h.data(), std::min<std::size_t>(header.size, h.size()));
+    header.width = ReadI32(h.data() + 4);
+    header.height = ReadI32(h.data() + 8);
+    header.planes = ReadU16(h.data() + 12);
+    header.bitsPerPixel = ReadU16(h.data() + 14);
+    header.compression = ReadU32(h.data() + 16);
+    header.imageSize = ReadU32(h.data() + 20);
+    header.colorsUsed = ReadU32(h.data() + 32);
+    if (header.size >= kMasksInHeaderEnd) {
+        header.hasMasks = true;
+        header.masks = {ReadU32(h.data() + 40), ReadU32(h.data() + 44), ReadU32(h.data() + 48)};
+    }
+    return header;
+}
+
+// Keeps the first entries that a pixel can index, up to maxKept; the rest are skipped over.
+ColorTable ReadColorTable(ByteSource &source, std::uint64_t at, std::uint64_t count, std::uint64_t entrySize,
+                          std::uint64_t maxKept)
+{
+    const std::uint64_t kept = std::min(count, maxKept);
+    std::array<std::uint8_t, kMaxColorTable * kInfoEntrySize> bytes{};
+    ReadExactly(source, at, bytes.data(), static_cast<std::size_t>(kept * entrySize));
+    ColorTable colors(static_cast<std::size_t>(kept));
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const std::uint8_t *entry = bytes.data() + i * entrySize;
+        colors[i] = {entry[0], entry[1], entry[2], entrySize == kInfoEntrySize ? entry[3] : std::uint8_t{0}};
+    }
+    return colors;
+}
+
+} // namespace
+
+BmpLayout ReadBmpLayout(ByteSource &source)
+{
+    BmpLayout layout;
+    const std::uint64_t fileSize = source.Size();
+    if (fileSize == 0) {
+        layout.empty = true;
+        layout.format.width = 0;
+        layout.format.height = 0;
+        return layout;
+    }
+
+    std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
+    ReadExactly(source, 0, fileHeader.data(), fileHeader.size());
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
+        throw InvalidGraphic();
+
+    std::uint64_t at = kFileHeaderSize;
+    const BitmapHeader header = ReadBitmapHeader(source, at);
+    at += header.size;
+
+    if (header.planes != 1 || !IsSupportedDepth(header.bitsPerPixel))
+        throw InvalidGraphic();
+    if (header.compression > static_cast<std::uint32_t>(BmpCompression::BitFields))
+        throw InvalidGraphic();
+    const auto compression = static_cast<BmpCompression>(header.compression);
+    const int bitsPerPixel = header.bitsPerPixel;
+    if (!FitsCompression(compression, bitsPerPixel))
+        throw InvalidGraphic();
+    // A negative height means rows stored top-down; run-length data is always stored bottom-up.
+    const bool topDown = header.height < 0;
+    const bool runLength = compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4;
+    if (header.width < 0 || header.height == std::numeric_limits<std::int32_t>::min() || (topDown && runLength))
+        throw InvalidGraphic();
+    const std::int64_t height = topDown ? -header.height : header.height;
+
+    ColorMasks masks = DefaultMasks(bitsPerPixel);
+    if (compression == BmpCompression::BitFields) {
+        if (header.size == kInfoHeaderSize) {
+            std::array<std::uint8_t, kMasksSize> m{};
+            ReadExactly(source, at, m.data(), m.size());
+            masks = {ReadU32(m.data()), ReadU32(m.data() + 4), ReadU32(m.data() + 8)};
+            at += kMasksSize;
+        } else if (header.hasMasks) {
+            masks = header.masks;
+        } else {
+            throw InvalidGraphic(); // a header too short to hold the masks it announces
+        }
+    }
+
+    const std::uint64_t entrySize = header.size == kCoreHeaderSize ? kCoreEntrySize : kInfoEntrySize;
+    const bool indexed = bitsPerPixel <= 8;
+    std::uint64_t colorCount = header.colorsUsed;
+    if (colorCount == 0 && indexed)
+        colorCount = std::uint64_t{1} << bitsPerPixel;
+    if (colorCount * entrySize > fileSize - std::min(at, fileSize))
+        throw ReadError();
+    // A pixel of more than 8 bits carries its colour itself; a colour table there only takes up room.
+    const std::uint64_t indexable = indexed ? std::uint64_t{1} << bitsPerPixel : 0;
+    layout.fileColors = ReadColorTable(source, at, colorCount, entrySize, indexable);
+    at += colorCount * entrySize;
+
+    const int memoryBitsPerPixel = runLength ? 32 : bitsPerPixel;
+    if (!FitsRasterLimits(header.width, height, static_cast<unsigned>(memoryBitsPerPixel)))
+        throw SystemError(ENOMEM);
+
+    layout.compression = compression;
+    layout.format.width = static_cast<int>(header.width);
+    layout.format.height = static_cast<int>(height);
+    layout.format.bitsPerPixel = memoryBitsPerPixel;
+    layout.format.order = topDown ? RowOrder::TopDown : RowOrder::BottomUp;
+    if (runLength) {
+        layout.format.masks = DefaultMasks(32);
+    } else {
+        layout.format.colors = layout.fileColors;
+        layout.format.masks = masks;
+    }
+
+    const std::uint64_t declared =
+        header.imageSize ? header.imageSize
+                         : RowStride(static_cast<std::uint64_t>(header.width), static_cast<unsigned>(bitsPerPixel)) *
+                               static_cast<std::uint64_t>(height);
+    layout.pixelOffset = at;
+    layout.pixelBytes = std::min(declared, fileSize - std::min(at, fileSize));
+    return layout;
+}
+
+} // namespace raster

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ByteSource.h"
+#include "Dib.h"
+
+#include <cstdint>
+
+namespace raster {
+
+enum class BmpCompression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+// What the headers of a BMP file say, checked: the raster the file makes in memory and where its
+// pixel data lies.
+struct BmpLayout {
+    // A file of zero bytes: an empty bitmap.
+    bool empty = false;
+    // The raster in memory. Run-length files decode into 32-bit colour, the screen's pixel format.
+    DibFormat format;
+    BmpCompression compression = BmpCompression::Rgb;
+    // The file's own colour table, up to 256 entries; a run-length file's indexes look up into it.
+    ColorTable fileColors;
+    // The pixel data follows the headers and the colour table directly. Its length is the header's
+    // image size, or the size of the rows when that is 0, but never more than the file holds.
+    std::uint64_t pixelOffset = 0;
+    std::uint64_t pixelBytes = 0;
+};
+
+// Reads and checks the file header, the bitmap header, the colour masks and the colour table.
+// Throws ReadError when the file ends inside them, InvalidGraphic when they are not a bitmap this
+// platform reads, and SystemError(ENOMEM) when the raster they declare is beyond the platform's limits.
+BmpLayout ReadBmpLayout(ByteSource &source);
+
+} // namespace raster
