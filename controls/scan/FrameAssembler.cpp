@@ -1,0 +1,209 @@
+#include "FrameAssembler.h"
+
+#include "ScanError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace scan {
+
+namespace {
+
+// Limits against a backend that reports nonsense: wider than any bed at any resolution a desktop
+// scanner offers, and more pixel memory than one page should ever take.
+constexpr std::int64_t kMaxPixelsPerLine = 1 << 17;
+constexpr std::int64_t kMaxBytesPerLine = kMaxPixelsPerLine * 3 * 2;
+constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
+constexpr double kMetresPerInch = 0.0254;
+constexpr std::uint8_t kFullIntensity = 0xff;
+
+bool isSingleChannel(SANE_Frame format)
+{
+    return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN || format == SANE_FRAME_BLUE;
+}
+
+int channelOf(SANE_Frame format)
+{
+    return format == SANE_FRAME_RED ? 0 : format == SANE_FRAME_GREEN ? 1 : 2;
+}
+
+int samplesPerPixel(SANE_Frame format)
+{
+    return format == SANE_FRAME_RGB ? 3 : 1;
+}
+
+// One sample of an input row reduced to 8 bits. At depth 1 a set bit is full intensity: that is
+// SANE's rule for colour frames (grey depth-1 frames, where a set bit is black, are copied as
+// bits and never come here).
+std::uint8_t sample8(const std::uint8_t *row, std::int64_t index, int depth)
+{
+    switch (depth) {
+    case 1:
+        return (row[index / 8] & (0x80 >> (index % 8))) ? kFullIntensity : 0;
+    case 16: {
+        std::uint16_t sample = 0;
+        std::memcpy(&sample, row + index * 2, sizeof sample);
+        return static_cast<std::uint8_t>(sample >> 8);
+    }
+    default:
+        return row[index];
+    }
+}
+
+[[noreturn]] void throwUnsupported(const QString &what)
+{
+    throw ScanError(SANE_STATUS_UNSUPPORTED, QStringLiteral("掃描器傳回無法處理的影像：%1").arg(what));
+}
+
+[[noreturn]] void throwTooLarge()
+{
+    throw ScanError(SANE_STATUS_NO_MEM, QStringLiteral("影像太大，記憶體不足。請選擇較低的解析度。"));
+}
+
+} // namespace
+
+void FrameAssembler::beginFrame(const SANE_Parameters &p)
+{
+    const bool knownFormat = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB || isSingleChannel(p.format);
+    if (!knownFormat)
+        throwUnsupported(QStringLiteral("影格格式 %1").arg(static_cast<int>(p.format)));
+    if (p.depth != 1 && p.depth != 8 && p.depth != 16)
+        throwUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
+    if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine)
+        throwUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
+    const std::int64_t neededBytes =
+        (std::int64_t{p.pixels_per_line} * samplesPerPixel(p.format) * p.depth + 7) / 8;
+    if (p.bytes_per_line < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
+        throwUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
+
+    const Output output = p.format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
+    if (m_output == Output::None) {
+        m_output = output;
+        m_width = p.pixels_per_line;
+        m_stride = alignedRowBytes(m_width, output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24);
+        if (p.lines > 0) {
+            if (m_stride * p.lines > kMaxImageBytes)
+                throwTooLarge();
+            m_pixels.reserve(static_cast<std::size_t>(m_stride * p.lines));
+        }
+    } else if (m_complete || !isSingleChannel(p.format) || p.pixels_per_line != m_width) {
+        // Only the red, green and blue frames of a three-pass scan make one image together.
+        throwUnsupported(QStringLiteral("影格與先前的影格不相符"));
+    }
+
+    m_frame = p;
+    m_inFrame = true;
+    m_frameRow = 0;
+    m_partialRow.assign(static_cast<std::size_t>(p.bytes_per_line), 0);
+    m_partialSize = 0;
+}
+
+void FrameAssembler::addBytes(std::span<const std::uint8_t> bytes)
+{
+    if (!m_inFrame)
+        return;
+    const std::size_t rowBytes = m_partialRow.size();
+    while (!bytes.empty()) {
+        if (m_partialSize == 0 && bytes.size() >= rowBytes) {
+            addRow(bytes.data());
+            bytes = bytes.subspan(rowBytes);
+            continue;
+        }
+        const std::size_t take = std::min(rowBytes - m_partialSize, bytes.size());
+        std::memcpy(m_partialRow.data() + m_partialSize, bytes.data(), take);
+        m_partialSize += take;
+        bytes = bytes.subspan(take);
+        if (m_partialSize == rowBytes) {
+            addRow(m_partialRow.data());
+            m_partialSize = 0;
+        }
+    }
+}
+
+void FrameAssembler::endFrame()
+{
+    if (!m_inFrame)
+        return;
+    m_inFrame = false;
+    m_partialSize = 0;
+    if (isSingleChannel(m_frame.format)) {
+        m_channelsSeen |= 1u << channelOf(m_frame.format);
+        m_complete = m_frame.last_frame || m_channelsSeen == 0b111;
+    } else {
+        m_complete = true;
+    }
+}
+
+std::uint8_t *FrameAssembler::rowForWriting(int row)
+{
+    const std::int64_t end = (std::int64_t{row} + 1) * m_stride;
+    if (end > kMaxImageBytes)
+        throwTooLarge();
+    if (static_cast<std::size_t>(end) > m_pixels.size())
+        m_pixels.resize(static_cast<std::size_t>(end), 0);
+    m_rows = std::max(m_rows, row + 1);
+    return m_pixels.data() + std::int64_t{row} * m_stride;
+}
+
+void FrameAssembler::addRow(const std::uint8_t *in)
+{
+    std::uint8_t *out = rowForWriting(m_frameRow++);
+    const int depth = m_frame.depth;
+    switch (m_output) {
+    case Output::Mono:
+        std::memcpy(out, in, static_cast<std::size_t>((m_width + 7) / 8));
+        return;
+    case Output::Gray8:
+        for (std::int64_t x = 0; x < m_width; ++x)
+            out[x] = sample8(in, x, depth);
+        return;
+    case Output::Rgb888:
+        if (isSingleChannel(m_frame.format)) {
+            const int channel = channelOf(m_frame.format);
+            for (std::int64_t x = 0; x < m_width; ++x)
+                out[x * 3 + channel] = sample8(in, x, depth);
+        } else if (depth == 8) {
+            std::memcpy(out, in, static_cast<std::size_t>(m_width) * 3);
+        } else {
+            for (std::int64_t i = 0; i < std::int64_t{m_width} * 3; ++i)
+                out[i] = sample8(in, i, depth);
+        }
+        return;
+    case Output::None:
+        return;
+    }
+}
+
+QImage FrameAssembler::takeImage(int dotsPerInch)
+{
+    if (m_rows == 0)
+        throw ScanError(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器沒有傳回任何影像資料"));
+
+    const QImage::Format format = m_output == Output::Mono    ? QImage::Format_Mono
+                                  : m_output == Output::Gray8 ? QImage::Format_Grayscale8
+                                                              : QImage::Format_RGB888;
+    m_pixels.resize(static_cast<std::size_t>(m_stride * m_rows));
+    m_pixels.shrink_to_fit();
+    // The image takes over the assembled rows instead of copying them: a page at a high
+    // resolution is hundreds of megabytes.
+    auto store = std::make_unique<std::vector<std::uint8_t>>(std::move(m_pixels));
+    QImage image(store->data(), m_width, m_rows, static_cast<qsizetype>(m_stride), format,
+                 [](void *data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, store.get());
+    if (image.isNull())
+        throwTooLarge();
+    store.release();
+
+    if (format == QImage::Format_Mono)
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    if (dotsPerInch > 0) {
+        const int dotsPerMetre = static_cast<int>(std::lround(dotsPerInch / kMetresPerInch));
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+    }
+    *this = FrameAssembler();
+    return image;
+}
+
+} // namespace scan

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sane/sane.h>
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace scan {
+
+// Bytes of one row of `width` pixels at `bitsPerPixel`, padded to 32 bits: QImage's layout, and
+// the BMP one too.
+constexpr std::int64_t alignedRowBytes(std::int64_t width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+// Turns the bytes of SANE frames, in reads of any size, into the rows of one image:
+//   grey at depth 1  -> QImage::Format_Mono (a set bit is black, as SANE delivers it)
+//   grey at 8 or 16  -> QImage::Format_Grayscale8
+//   RGB, or red, green and blue frames of a three-pass scan -> QImage::Format_RGB888
+// 16-bit samples (host byte order, as SANE delivers them) keep their high byte. Padding at the
+// end of a line (bytes_per_line beyond pixels_per_line) is dropped, and an unknown height
+// (lines = -1) grows with every row. It knows nothing of how the bytes are read.
+class FrameAssembler
+{
+public:
+    // Starts the next frame. Throws ScanError for what cannot be assembled: an unknown format or
+    // depth, sizes beyond the limits, a frame that does not belong to the image already begun.
+    void beginFrame(const SANE_Parameters &parameters);
+    // Throws ScanError when the image grows beyond what memory should hold.
+    void addBytes(std::span<const std::uint8_t> bytes);
+    // A row left incomplete at the end of a frame is dropped.
+    void endFrame();
+    // True after a grey or RGB frame, or after the last of a three-pass scan's frames.
+    bool isComplete() const { return m_complete; }
+
+    int rows() const { return m_rows; }
+
+    // The image, with its resolution in dots per metre; the assembler is empty afterwards.
+    // Throws ScanError when no complete row arrived.
+    QImage takeImage(int dotsPerInch);
+
+private:
+    enum class Output { None, Mono, Gray8, Rgb888 };
+
+    void addRow(const std::uint8_t *in);
+    std::uint8_t *rowForWriting(int row);
+
+    Output m_output = Output::None;
+    int m_width = 0;
+    std::int64_t m_stride = 0;
+    std::vector<std::uint8_t> m_pixels;
+    int m_rows = 0;
+    unsigned m_channelsSeen = 0;
+    bool m_complete = false;
+
+    // The frame being read.
+    SANE_Parameters m_frame{};
+    bool m_inFrame = false;
+    int m_frameRow = 0;
+    std::vector<std::uint8_t> m_partialRow;
+    std::size_t m_partialSize = 0;
+};
+
+} // namespace scan

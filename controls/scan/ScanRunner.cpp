@@ -1,0 +1,103 @@
+#include "ScanRunner.h"
+
+#include "PageWriter.h"
+#include "ScanError.h"
+#include "ScanProgressDialog.h"
+#include "ScanSession.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <new>
+
+namespace scan {
+
+namespace {
+
+ScanResult outcomeOf(const std::function<void()> &work)
+{
+    // Nothing may leave a worker thread as an exception: it would end the program.
+    try {
+        work();
+        return {ScanResult::Outcome::Succeeded, {}};
+    } catch (const ScanError &e) {
+        return {e.isCancelled() ? ScanResult::Outcome::Cancelled : ScanResult::Outcome::Failed, e.message()};
+    } catch (const std::bad_alloc &) {
+        return {ScanResult::Outcome::Failed, ScanError::textFor(SANE_STATUS_NO_MEM)};
+    } catch (const std::exception &) {
+        return {ScanResult::Outcome::Failed, QStringLiteral("掃描時發生未預期的錯誤")};
+    }
+}
+
+// Runs `work` on its own thread while `dialog` is shown modally; the dialog's Cancel calls
+// `cancel` (on this thread). Returns once the work has ended, however the dialog was closed.
+void runBehind(ScanProgressDialog &dialog, std::function<void()> work, const std::function<void()> &cancel)
+{
+    QObject::connect(&dialog, &ScanProgressDialog::cancelRequested, &dialog, cancel);
+    const std::unique_ptr<QThread> thread(QThread::create(std::move(work)));
+    QObject::connect(thread.get(), &QThread::finished, &dialog, &ScanProgressDialog::finish);
+    thread->start();
+    dialog.exec();
+    if (dialog.result() != QDialog::Accepted)
+        cancel();
+    thread->wait();
+}
+
+std::function<void(int)> progressTo(ScanProgressDialog &dialog)
+{
+    return [&dialog](int percent) {
+        QMetaObject::invokeMethod(&dialog, [&dialog, percent] { dialog.setPercent(percent); }, Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings, const QString &bmpPath)
+{
+    ScanSession session(device);
+    ScanProgressDialog dialog(parent);
+    dialog.setText(QStringLiteral("正在掃描，請稍候…"));
+    ScanResult result;
+    runBehind(
+        dialog,
+        [&] {
+            result = outcomeOf([&] {
+                const int dotsPerInch = device.applySettings(settings);
+                const QImage page = session.scan(dotsPerInch, progressTo(dialog));
+                // A Cancel pressed after the last byte arrived still means "no new page".
+                if (session.isCancelRequested())
+                    throw ScanError(SANE_STATUS_CANCELLED);
+                PageWriter::write(page, bmpPath);
+            });
+        },
+        [&session] { session.cancel(); });
+    return result;
+}
+
+OpenResult openScanner(QWidget *parent, const QString &deviceName)
+{
+    ScanProgressDialog dialog(parent);
+    dialog.setText(QStringLiteral("正在連接掃描器，請稍候…"));
+    OpenResult opened;
+    // sane_open cannot be interrupted: Cancel waits for it and then closes the device again.
+    runBehind(
+        dialog, [&] { opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); }); },
+        [] {});
+    if (dialog.isCancelRequested()) {
+        opened.device.reset();
+        opened.result = {ScanResult::Outcome::Cancelled, ScanError::textFor(SANE_STATUS_CANCELLED)};
+    }
+    return opened;
+}
+
+void showScanError(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Parvela"), message, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
+    box.exec();
+}
+
+} // namespace scan

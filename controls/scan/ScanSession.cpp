@@ -1,0 +1,128 @@
+#include "ScanSession.h"
+
+#include "FrameAssembler.h"
+#include "ScanError.h"
+#include "ScannerDevice.h"
+
+#include <sane/sane.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace scan {
+
+namespace {
+
+constexpr SANE_Int kReadSize = 64 * 1024;
+constexpr int kThreePassFrames = 3;
+
+// Ends the scan cycle on every path. SANE wants sane_cancel after a completed image too, not
+// only after a failed one: some backends keep the device locked until they see it.
+class ScanCycle
+{
+public:
+    explicit ScanCycle(SANE_Handle handle) : m_handle(handle) {}
+    ~ScanCycle() { sane_cancel(m_handle); }
+    ScanCycle(const ScanCycle &) = delete;
+    ScanCycle &operator=(const ScanCycle &) = delete;
+
+private:
+    SANE_Handle m_handle;
+};
+
+class ProgressMeter
+{
+public:
+    ProgressMeter(const ScanSession::Progress &report, const SANE_Parameters &p, int framesBefore)
+        : m_report(report), m_framesBefore(framesBefore)
+    {
+        const bool threePass = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
+        m_frames = threePass ? kThreePassFrames : 1;
+        m_frameBytes = p.lines > 0 ? std::int64_t{p.bytes_per_line} * p.lines : 0;
+        publish(0);
+    }
+
+    void add(std::int64_t bytes)
+    {
+        m_read += bytes;
+        publish(m_read);
+    }
+
+private:
+    void publish(std::int64_t read)
+    {
+        if (!m_report)
+            return;
+        int percent = -1;
+        if (m_frameBytes > 0) {
+            const std::int64_t done = std::min(read, m_frameBytes) + m_framesBefore * m_frameBytes;
+            percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / (m_frameBytes * m_frames)));
+        }
+        if (percent != m_lastPercent) {
+            m_lastPercent = percent;
+            m_report(percent);
+        }
+    }
+
+    const ScanSession::Progress &m_report;
+    int m_framesBefore;
+    int m_frames = 1;
+    std::int64_t m_frameBytes = 0;
+    std::int64_t m_read = 0;
+    int m_lastPercent = -2;
+};
+
+} // namespace
+
+QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
+{
+    const SANE_Handle handle = m_device.handle();
+    throwIfCancelled();
+    const ScanCycle cycle(handle);
+    FrameAssembler assembler;
+    std::array<std::uint8_t, kReadSize> buffer{};
+
+    for (int frame = 0; !assembler.isComplete(); ++frame) {
+        throwIfCancelled();
+        checkStatus(sane_start(handle), QStringLiteral("無法開始掃描"));
+        SANE_Parameters parameters{};
+        checkStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
+        assembler.beginFrame(parameters);
+        ProgressMeter meter(progress, parameters, frame);
+
+        for (;;) {
+            SANE_Int length = 0;
+            const SANE_Status status = sane_read(handle, buffer.data(), kReadSize, &length);
+            throwIfCancelled();
+            // The standard says no data comes with EOF, but a length beyond the buffer or with
+            // EOF is tolerated rather than trusted.
+            length = std::clamp<SANE_Int>(length, 0, kReadSize);
+            if (status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF) {
+                assembler.addBytes(std::span(buffer.data(), static_cast<std::size_t>(length)));
+                meter.add(length);
+            }
+            if (status == SANE_STATUS_EOF)
+                break;
+            checkStatus(status, QStringLiteral("掃描時發生錯誤"));
+        }
+        assembler.endFrame();
+    }
+    return assembler.takeImage(dotsPerInch);
+}
+
+void ScanSession::cancel()
+{
+    m_cancelRequested.store(true);
+    // Allowed from any thread while the scanning thread sits in sane_read: the read then returns
+    // CANCELLED. Harmless when no scan is running.
+    sane_cancel(m_device.handle());
+}
+
+void ScanSession::throwIfCancelled() const
+{
+    if (m_cancelRequested.load())
+        throw ScanError(SANE_STATUS_CANCELLED);
+}
+
+} // namespace scan

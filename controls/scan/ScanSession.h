@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+
+namespace scan {
+
+class ScannerDevice;
+
+// The SANE scan protocol for one page: start, parameters, read to the end of the frame, and the
+// next frame for a three-pass scanner; the bytes go to a FrameAssembler. scan() runs on one
+// thread (a worker) while cancel() may come from any other (the user-interface thread).
+class ScanSession
+{
+public:
+    // Called on the scanning thread with the share of the page read so far, 0 to 100, or -1
+    // while the height of the page is unknown.
+    using Progress = std::function<void(int percent)>;
+
+    explicit ScanSession(ScannerDevice &device) : m_device(device) {}
+
+    // Scans one page. Throws ScanError: with a CANCELLED status once cancel() was called, even
+    // when the device went on to deliver the whole page.
+    QImage scan(int dotsPerInch, const Progress &progress = {});
+
+    void cancel();
+    bool isCancelRequested() const { return m_cancelRequested.load(); }
+
+private:
+    void throwIfCancelled() const;
+
+    ScannerDevice &m_device;
+    std::atomic_bool m_cancelRequested = false;
+};
+
+} // namespace scan

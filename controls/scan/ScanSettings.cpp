@@ -1,0 +1,96 @@
+#include "ScanSettings.h"
+
+#include "ScanError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <array>
+#include <utility>
+
+namespace scan {
+
+namespace {
+
+constexpr auto kGroup = "scanner";
+constexpr auto kDeviceKey = "device";
+constexpr auto kSourceKey = "source";
+constexpr auto kModeKey = "mode";
+constexpr auto kResolutionKey = "resolution";
+
+// Beyond this no desktop scanner goes; a larger number in the file is garbage, not a choice.
+constexpr int kMaxResolution = 19200;
+
+constexpr std::array kModeNames = {
+    std::pair{ColorMode::Color, "color"},
+    std::pair{ColorMode::Gray, "gray"},
+    std::pair{ColorMode::Lineart, "lineart"},
+};
+
+QString modeName(ColorMode mode)
+{
+    for (const auto &[value, name] : kModeNames) {
+        if (value == mode)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+ColorMode modeFromName(const QString &text, ColorMode fallback)
+{
+    for (const auto &[value, name] : kModeNames) {
+        if (text == QLatin1String(name))
+            return value;
+    }
+    return fallback;
+}
+
+} // namespace
+
+QString ScanSettings::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/parvela/scanner.ini");
+}
+
+ScanSettings ScanSettings::load(const QString &path)
+{
+    ScanSettings settings;
+    if (!QFileInfo(path).isFile())
+        return settings;
+
+    QSettings file(path, QSettings::IniFormat);
+    file.beginGroup(QLatin1String(kGroup));
+    settings.deviceName = file.value(QLatin1String(kDeviceKey)).toString();
+    settings.source = file.value(QLatin1String(kSourceKey)).toString();
+    settings.mode = modeFromName(file.value(QLatin1String(kModeKey)).toString(), settings.mode);
+    bool isNumber = false;
+    const int resolution = file.value(QLatin1String(kResolutionKey)).toInt(&isNumber);
+    if (isNumber && resolution > 0 && resolution <= kMaxResolution)
+        settings.resolution = resolution;
+    return settings;
+}
+
+void ScanSettings::save(const QString &path) const
+{
+    const QString failure = QStringLiteral("無法儲存掃描器設定「%1」").arg(QDir::toNativeSeparators(path));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：無法建立資料夾"));
+
+    QSettings file(path, QSettings::IniFormat);
+    // A garbled file may hold other groups and keys; what this control owns is written anew.
+    file.clear();
+    file.beginGroup(QLatin1String(kGroup));
+    file.setValue(QLatin1String(kDeviceKey), deviceName);
+    file.setValue(QLatin1String(kSourceKey), source);
+    file.setValue(QLatin1String(kModeKey), modeName(mode));
+    file.setValue(QLatin1String(kResolutionKey), resolution);
+    file.endGroup();
+    file.sync();
+    if (file.status() != QSettings::NoError)
+        throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：無法寫入檔案"));
+}
+
+} // namespace scan

@@ -1,0 +1,437 @@
+#include "SourceDialog.h"
+
+#include "ScanError.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace scan {
+
+namespace {
+
+enum Column { VendorColumn, ModelColumn, NameColumn, ColumnCount };
+
+constexpr int kMinimumWidth = 520;
+
+// Device-given source names are English; the common ones are shown in the program's language.
+QString sourceLabel(const QString &source)
+{
+    const auto has = [&source](const char *word) { return source.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    if (has("duplex"))
+        return QStringLiteral("自動進紙器（雙面）");
+    if (has("adf") || has("feeder"))
+        return QStringLiteral("自動進紙器");
+    if (has("flatbed"))
+        return QStringLiteral("平台");
+    if (has("transparen") || has("tma"))
+        return QStringLiteral("透射稿配件");
+    if (has("negative"))
+        return QStringLiteral("負片");
+    if (has("slide"))
+        return QStringLiteral("正片");
+    return source;
+}
+
+QString modeLabel(ColorMode mode)
+{
+    switch (mode) {
+    case ColorMode::Color:
+        return QStringLiteral("彩色");
+    case ColorMode::Gray:
+        return QStringLiteral("灰階");
+    case ColorMode::Lineart:
+        return QStringLiteral("黑白（線條）");
+    }
+    return {};
+}
+
+QString deviceDefaultLabel()
+{
+    return QStringLiteral("裝置預設");
+}
+
+QString wholeBedLabel()
+{
+    return QStringLiteral("整個掃描平台");
+}
+
+template <typename Result, typename Work>
+Result guarded(Work &&work)
+{
+    // Nothing may leave a worker thread as an exception: it would end the program.
+    Result result;
+    try {
+        work(result);
+    } catch (const ScanError &e) {
+        result.error = e.message();
+    } catch (const std::bad_alloc &) {
+        result.error = ScanError::textFor(SANE_STATUS_NO_MEM);
+    } catch (const std::exception &) {
+        result.error = QStringLiteral("發生未預期的錯誤");
+    }
+    return result;
+}
+
+void setAccessible(QWidget *widget, const QString &name)
+{
+    widget->setAccessibleName(name);
+}
+
+} // namespace
+
+std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSettings &current,
+                                                 const QString &settingsPath)
+{
+    SourceDialog dialog(current, parent);
+    const int answer = dialog.exec();
+    dialog.waitUntilIdle();
+    if (answer != QDialog::Accepted)
+        return std::nullopt;
+
+    const ScanSettings chosen = dialog.selectedSettings();
+    try {
+        chosen.save(settingsPath);
+    } catch (const ScanError &e) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Parvela"),
+                        e.message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok, parent);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
+        box.exec();
+    }
+    return chosen;
+}
+
+SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
+    : QDialog(parent), m_wanted(current), m_devices(new QTreeWidget(this)), m_status(new QLabel(this)),
+      m_busy(new QProgressBar(this)), m_refresh(new QPushButton(QStringLiteral("重新整理(&R)"), this)),
+      m_source(new QComboBox(this)), m_mode(new QComboBox(this)), m_resolution(new QComboBox(this)),
+      m_area(new QLabel(this)), m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+{
+    setWindowTitle(QStringLiteral("選擇掃描器"));
+    setMinimumWidth(kMinimumWidth);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_devices->setObjectName(QStringLiteral("devices"));
+    m_devices->setColumnCount(ColumnCount);
+    m_devices->setHeaderLabels({QStringLiteral("製造商"), QStringLiteral("型號"), QStringLiteral("裝置名稱")});
+    m_devices->setRootIsDecorated(false);
+    m_devices->setUniformRowHeights(true);
+    m_devices->setAllColumnsShowFocus(true);
+    m_devices->header()->setStretchLastSection(true);
+    setAccessible(m_devices, QStringLiteral("掃描器清單"));
+    auto *devicesLabel = new QLabel(QStringLiteral("掃描器(&D)："), this);
+    devicesLabel->setBuddy(m_devices);
+
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+    m_busy->setObjectName(QStringLiteral("busy"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    setAccessible(m_busy, QStringLiteral("忙碌中"));
+    m_refresh->setObjectName(QStringLiteral("refresh"));
+    setAccessible(m_refresh, QStringLiteral("重新整理掃描器清單"));
+    connect(m_refresh, &QPushButton::clicked, this, &SourceDialog::refresh);
+
+    m_source->setObjectName(QStringLiteral("source"));
+    setAccessible(m_source, QStringLiteral("來源"));
+    m_mode->setObjectName(QStringLiteral("mode"));
+    setAccessible(m_mode, QStringLiteral("色彩模式"));
+    m_resolution->setObjectName(QStringLiteral("resolution"));
+    setAccessible(m_resolution, QStringLiteral("解析度"));
+    m_area->setObjectName(QStringLiteral("area"));
+    setAccessible(m_area, QStringLiteral("掃描範圍"));
+
+    auto *settingsBox = new QGroupBox(QStringLiteral("掃描設定"), this);
+    auto *form = new QFormLayout(settingsBox);
+    const std::array<std::pair<QString, QWidget *>, 4> rows = {{
+        {QStringLiteral("來源(&S)："), m_source},
+        {QStringLiteral("模式(&M)："), m_mode},
+        {QStringLiteral("解析度(&E)："), m_resolution},
+        {QStringLiteral("掃描範圍："), m_area},
+    }};
+    for (const auto &[text, field] : rows) {
+        auto *label = new QLabel(text, settingsBox);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    }
+
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    QPushButton *ok = m_buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("確定"));
+    setAccessible(ok, QStringLiteral("確定"));
+    QPushButton *cancel = m_buttons->button(QDialogButtonBox::Cancel);
+    cancel->setText(QStringLiteral("取消"));
+    setAccessible(cancel, QStringLiteral("取消"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_busy);
+    statusRow->addWidget(m_refresh);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(devicesLabel);
+    layout->addWidget(m_devices, 1);
+    layout->addLayout(statusRow);
+    layout->addWidget(settingsBox);
+    layout->addWidget(m_buttons);
+
+    setTabOrder(m_devices, m_refresh);
+    setTabOrder(m_refresh, m_source);
+    setTabOrder(m_source, m_mode);
+    setTabOrder(m_mode, m_resolution);
+    setTabOrder(m_resolution, ok);
+    setTabOrder(ok, cancel);
+
+    connect(m_devices, &QTreeWidget::currentItemChanged, this, [this] {
+        rememberChoices();
+        probeSelectedDevice();
+    });
+
+    m_devices->setFocus();
+    refresh();
+}
+
+SourceDialog::~SourceDialog()
+{
+    // A worker still inside SANE must not outlive the code it runs (the control is a plug-in).
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        thread->wait();
+}
+
+template <typename Result>
+void SourceDialog::runInBackground(std::function<Result()> work, void (SourceDialog::*onDone)(const Result &))
+{
+    auto result = std::make_shared<Result>();
+    QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
+    thread->setParent(this);
+    connect(thread, &QThread::finished, this, [this, thread, result, onDone] {
+        thread->deleteLater();
+        (this->*onDone)(*result);
+    });
+    thread->start();
+}
+
+void SourceDialog::refresh()
+{
+    if (m_listing)
+        return;
+    rememberChoices();
+    m_listing = true;
+    {
+        const QSignalBlocker blocker(m_devices);
+        m_devices->clear();
+    }
+    clearCapabilities();
+    setStatus(QStringLiteral("正在尋找掃描器，請稍候…"));
+    updateState();
+    runInBackground<Listing>([] { return guarded<Listing>([](Listing &l) { l.devices = listDevices(); }); },
+                             &SourceDialog::showDevices);
+}
+
+void SourceDialog::showDevices(const Listing &listing)
+{
+    m_listing = false;
+    QTreeWidgetItem *wanted = nullptr;
+    {
+        const QSignalBlocker blocker(m_devices);
+        for (const DeviceInfo &device : listing.devices) {
+            auto *item = new QTreeWidgetItem(m_devices, {device.vendor, device.model, device.name});
+            if (device.name == m_wanted.deviceName)
+                wanted = item;
+        }
+        if (!wanted)
+            wanted = m_devices->topLevelItem(0);
+        m_devices->setCurrentItem(wanted);
+    }
+    for (int column = 0; column < ColumnCount - 1; ++column)
+        m_devices->resizeColumnToContents(column);
+
+    if (!listing.error.isEmpty())
+        setStatus(QStringLiteral("無法取得掃描器清單：") + listing.error);
+    else if (listing.devices.empty())
+        setStatus(QStringLiteral("找不到掃描器。請確認掃描器已連接並開啟，再按「重新整理」。"));
+    else
+        setStatus(QStringLiteral("找到 %1 台掃描器。").arg(listing.devices.size()));
+    probeSelectedDevice();
+    updateState();
+}
+
+void SourceDialog::clearCapabilities()
+{
+    m_capabilitiesKnown = false;
+    fillSources({});
+    fillModes({});
+    fillResolutions({});
+    m_area->setText(wholeBedLabel());
+}
+
+void SourceDialog::probeSelectedDevice()
+{
+    clearCapabilities();
+    const QString device = selectedDevice();
+    if (m_probing || m_listing || device.isEmpty()) {
+        // A probe that is running re-checks the selection when it ends.
+        updateState();
+        return;
+    }
+    m_probing = true;
+    updateState();
+    runInBackground<Probe>(
+        [device] {
+            return guarded<Probe>([&device](Probe &p) {
+                p.device = device;
+                p.capabilities = ScannerDevice(device).capabilities();
+            });
+        },
+        &SourceDialog::showCapabilities);
+}
+
+void SourceDialog::showCapabilities(const Probe &probe)
+{
+    m_probing = false;
+    if (probe.device != selectedDevice()) {
+        probeSelectedDevice();
+        return;
+    }
+    m_capabilitiesKnown = probe.error.isEmpty();
+    fillSources(probe.capabilities.sources);
+    fillModes(probe.capabilities.modes);
+    fillResolutions(probe.capabilities.resolutions);
+    const DeviceCapabilities &caps = probe.capabilities;
+    m_area->setText(caps.bedWidthMm > 0 && caps.bedHeightMm > 0
+                        ? QStringLiteral("整個掃描平台（%1 × %2 公釐）")
+                              .arg(caps.bedWidthMm, 0, 'f', 0)
+                              .arg(caps.bedHeightMm, 0, 'f', 0)
+                        : wholeBedLabel());
+    if (!probe.error.isEmpty())
+        setStatus(QStringLiteral("無法讀取掃描器「%1」的設定：%2").arg(probe.device, probe.error));
+    updateState();
+}
+
+void SourceDialog::rememberChoices()
+{
+    if (!m_capabilitiesKnown)
+        return;
+    if (m_source->isEnabled())
+        m_wanted.source = m_source->currentData().toString();
+    if (m_mode->isEnabled())
+        m_wanted.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
+    if (m_resolution->isEnabled())
+        m_wanted.resolution = m_resolution->currentData().toInt();
+}
+
+void SourceDialog::fillSources(const QStringList &sources)
+{
+    m_source->clear();
+    if (sources.isEmpty()) {
+        m_source->addItem(deviceDefaultLabel(), QString());
+        m_source->setEnabled(false);
+        return;
+    }
+    for (const QString &source : sources)
+        m_source->addItem(sourceLabel(source), source);
+    m_source->setCurrentIndex(std::max(0, m_source->findData(m_wanted.source)));
+    m_source->setEnabled(true);
+}
+
+void SourceDialog::fillModes(const QList<ColorMode> &modes)
+{
+    m_mode->clear();
+    if (modes.isEmpty()) {
+        m_mode->addItem(deviceDefaultLabel(), static_cast<int>(m_wanted.mode));
+        m_mode->setEnabled(false);
+        return;
+    }
+    for (ColorMode mode : modes)
+        m_mode->addItem(modeLabel(mode), static_cast<int>(mode));
+    m_mode->setCurrentIndex(std::max(0, m_mode->findData(static_cast<int>(m_wanted.mode))));
+    m_mode->setEnabled(true);
+}
+
+void SourceDialog::fillResolutions(const QList<int> &resolutions)
+{
+    m_resolution->clear();
+    if (resolutions.isEmpty()) {
+        m_resolution->addItem(deviceDefaultLabel(), m_wanted.resolution);
+        m_resolution->setEnabled(false);
+        return;
+    }
+    int nearest = 0;
+    for (int i = 0; i < resolutions.size(); ++i) {
+        m_resolution->addItem(QStringLiteral("%1 dpi").arg(resolutions[i]), resolutions[i]);
+        if (std::abs(resolutions[i] - m_wanted.resolution) < std::abs(resolutions[nearest] - m_wanted.resolution))
+            nearest = i;
+    }
+    m_resolution->setCurrentIndex(nearest);
+    m_resolution->setEnabled(true);
+}
+
+void SourceDialog::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setAccessibleName(text);
+}
+
+void SourceDialog::updateState()
+{
+    const bool busy = m_listing || m_probing;
+    m_busy->setVisible(busy);
+    m_refresh->setEnabled(!m_listing);
+    m_devices->setEnabled(!m_listing);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!busy && !selectedDevice().isEmpty());
+}
+
+QString SourceDialog::selectedDevice() const
+{
+    const QTreeWidgetItem *item = m_devices->currentItem();
+    return item ? item->text(NameColumn) : QString();
+}
+
+ScanSettings SourceDialog::selectedSettings() const
+{
+    ScanSettings settings = m_wanted;
+    settings.deviceName = selectedDevice();
+    if (m_capabilitiesKnown) {
+        settings.source = m_source->currentData().toString();
+        settings.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
+        settings.resolution = m_resolution->currentData().toInt();
+    }
+    return settings;
+}
+
+bool SourceDialog::isBusy() const
+{
+    return m_listing || m_probing;
+}
+
+void SourceDialog::waitUntilIdle()
+{
+    // A finished worker posts its result to this thread, which wakes the wait; the result may
+    // start another worker (a probe for a selection that changed meanwhile), hence the loop.
+    while (isBusy())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace scan

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "DeviceList.h"
+#include "ScanSettings.h"
+#include "ScannerDevice.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace scan {
+
+// The scan control's "choose the source" window: the SANE devices (vendor, model, device name)
+// and, for the chosen one, source, colour mode and resolution; the scan area is always the whole
+// bed. Listing devices and reading a device's settings run on worker threads, so the window keeps
+// painting and shows that it is busy meanwhile. Fully usable from the keyboard, and every control
+// carries an accessible name.
+class SourceDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Shows the window modally, starting from `current`. OK stores the choice in `settingsPath`
+    // and returns it (a choice that cannot be stored is still returned, after a warning); Cancel
+    // returns nullopt and changes nothing.
+    static std::optional<ScanSettings> choose(QWidget *parent, const ScanSettings &current,
+                                              const QString &settingsPath = ScanSettings::defaultPath());
+
+    explicit SourceDialog(const ScanSettings &current, QWidget *parent = nullptr);
+    ~SourceDialog() override;
+
+    ScanSettings selectedSettings() const;
+    // True while devices are being listed or a device's settings read.
+    bool isBusy() const;
+    // Returns once no worker runs; the window keeps painting but takes no input meanwhile.
+    void waitUntilIdle();
+
+public slots:
+    void refresh();
+
+private:
+    struct Listing
+    {
+        DeviceList devices;
+        QString error;
+    };
+    struct Probe
+    {
+        QString device;
+        DeviceCapabilities capabilities;
+        QString error;
+    };
+
+    template <typename Result>
+    void runInBackground(std::function<Result()> work, void (SourceDialog::*onDone)(const Result &));
+
+    void showDevices(const Listing &listing);
+    void clearCapabilities();
+    void probeSelectedDevice();
+    void showCapabilities(const Probe &probe);
+    void rememberChoices();
+    void fillSources(const QStringList &sources);
+    void fillModes(const QList<ColorMode> &modes);
+    void fillResolutions(const QList<int> &resolutions);
+    void setStatus(const QString &text);
+    void updateState();
+    QString selectedDevice() const;
+
+    ScanSettings m_wanted;
+    bool m_listing = false;
+    bool m_probing = false;
+    bool m_capabilitiesKnown = false;
+
+    QTreeWidget *m_devices;
+    QLabel *m_status;
+    QProgressBar *m_busy;
+    QPushButton *m_refresh;
+    QComboBox *m_source;
+    QComboBox *m_mode;
+    QComboBox *m_resolution;
+    QLabel *m_area;
+    QDialogButtonBox *m_buttons;
+};
+
+} // namespace scan
