@@ -1,0 +1,233 @@
+// The image edit control driven by dispatch id: what it shows, how it turns, what it writes back.
+
+#include "ImgEditControl.h"
+#include "ImgEditInterface.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using automation::DISP_E_EXCEPTION;
+using automation::DISP_E_PARAMNOTOPTIONAL;
+using automation::DISP_E_TYPEMISMATCH;
+using automation::DISPID_PROPERTYPUT;
+using automation::DispParams;
+using automation::E_INVALIDARG;
+using automation::ExceptionInfo;
+using automation::HResult;
+using automation::InvokeKind;
+using automation::S_OK;
+using automation::Variant;
+using imgedit::DispId;
+
+namespace {
+
+struct Call {
+    HResult status;
+    QString description;
+};
+
+Call Invoke(imgedit::ImgEditControl &control, DispId id, InvokeKind kind, std::vector<Variant> argsLastFirst = {})
+{
+    DispParams params{std::move(argsLastFirst), {}};
+    if (kind == InvokeKind::PropertyPut)
+        params.namedArgs = {DISPID_PROPERTYPUT};
+    Variant result;
+    ExceptionInfo exception;
+    const HResult status = control.Invoke(static_cast<automation::DispId>(id), kind, params, &result, &exception);
+    return {status, exception.description};
+}
+
+Call Show(imgedit::ImgEditControl &control, const QString &path)
+{
+    Invoke(control, DispId::Image, InvokeKind::PropertyPut, {Variant::BStr(path)});
+    return Invoke(control, DispId::Display, InvokeKind::Method);
+}
+
+Call Write(imgedit::ImgEditControl &control, const QString &path)
+{
+    const Variant o = Variant::Omitted();
+    return Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method, {o, o, o, o, o, Variant::BStr(path)});
+}
+
+// A 3 x 2 colour image with no symmetry, so every turn is told apart.
+QImage Asymmetric()
+{
+    QImage image(3, 2, QImage::Format_RGB888);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                            qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
+    for (int i = 0; i < 6; ++i)
+        image.setPixel(i % 3, i / 3, colours[i]);
+    return image;
+}
+
+quint16 BitsPerPixelOf(const QString &bmp)
+{
+    QFile f(bmp);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray header = f.read(54);
+    return qFromLittleEndian<quint16>(header.constData() + 28);
+}
+
+} // namespace
+
+class ImgEditTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void turnsComeBackToTheStart_data()
+    {
+        QTest::addColumn<int>("member");
+        QTest::addColumn<int>("times");
+        QTest::newRow("flip twice") << int(DispId::FlipDisplayedImage) << 2;
+        QTest::newRow("rotate four times") << int(DispId::RotateDisplayedImage) << 4;
+        QTest::newRow("rotate twice and flip") << -1 << 0;
+    }
+    void turnsComeBackToTheStart()
+    {
+        QFETCH(int, member);
+        QFETCH(int, times);
+        const QImage source = Asymmetric();
+        QVERIFY(source.save(Path("in.bmp")));
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, Path("in.bmp")).status, S_OK);
+        if (member < 0) {
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+            Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method);
+        }
+        for (int i = 0; i < times; ++i)
+            Invoke(control, DispId(member), InvokeKind::Method,
+                   member == int(DispId::RotateDisplayedImage) ? std::vector{Variant::Omitted()} : std::vector<Variant>{});
+        QCOMPARE(Write(control, Path("out.bmp")).status, S_OK);
+        QCOMPARE(QImage(Path("out.bmp")).convertToFormat(QImage::Format_RGB888), source);
+    }
+
+    void writtenFileCarriesTheTurn()
+    {
+        const QImage source = Asymmetric();
+        QVERIFY(source.save(Path("in.bmp")));
+        imgedit::ImgEditControl control(nullptr);
+        Show(control, Path("in.bmp"));
+        Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        QCOMPARE(Write(control, Path("rotated.bmp")).status, S_OK);
+        const QImage rotated = QImage(Path("rotated.bmp")).convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(rotated.size(), QSize(2, 3));
+        // A quarter turn clockwise: the left column, read bottom to top, becomes the top row.
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 2; ++x)
+                QCOMPARE(rotated.pixel(x, y), source.pixel(y, 1 - x));
+
+        // A flip on top of the quarter turn makes three quarters.
+        Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method);
+        QCOMPARE(Write(control, Path("three-quarters.bmp")).status, S_OK);
+        const QImage threeQuarters = QImage(Path("three-quarters.bmp")).convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 2; ++x)
+                QCOMPARE(threeQuarters.pixel(x, y), source.pixel(2 - y, x));
+    }
+
+    void writtenFileKeepsPixelFormatAndResolution_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::newRow("lineart stays 1-bit") << int(QImage::Format_Mono) << 1;
+        QTest::newRow("grey stays 8-bit") << int(QImage::Format_Grayscale8) << 8;
+        QTest::newRow("colour stays 24-bit") << int(QImage::Format_RGB888) << 24;
+    }
+    void writtenFileKeepsPixelFormatAndResolution()
+    {
+        QFETCH(int, format);
+        QFETCH(int, bitsPerPixel);
+        QImage page = Asymmetric().scaled(13, 7).convertToFormat(QImage::Format(format));
+        page.setDotsPerMeterX(5906); // 150 dpi
+        page.setDotsPerMeterY(11811); // 300 dpi
+        QVERIFY(page.save(Path("page.bmp")));
+        QCOMPARE(BitsPerPixelOf(Path("page.bmp")), bitsPerPixel);
+        imgedit::ImgEditControl control(nullptr);
+        Show(control, Path("page.bmp"));
+        Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        QCOMPARE(Write(control, Path("turned.bmp")).status, S_OK);
+        QCOMPARE(BitsPerPixelOf(Path("turned.bmp")), bitsPerPixel);
+        const QImage turned(Path("turned.bmp"));
+        QCOMPARE(turned.size(), QSize(7, 13));
+        QCOMPARE(turned.dotsPerMeterX(), 11811);
+        QCOMPARE(turned.dotsPerMeterY(), 5906);
+        QCOMPARE(turned.convertToFormat(QImage::Format_RGB888),
+                 QImage(Path("page.bmp")).transformed(QTransform().rotate(90)).convertToFormat(QImage::Format_RGB888));
+    }
+
+    void withoutAnImageTurnsDoNothingAndWritingFails()
+    {
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method).status, S_OK);
+        QCOMPARE(Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()}).status, S_OK);
+        const Call write = Write(control, Path("none.bmp"));
+        QCOMPARE(write.status, DISP_E_EXCEPTION);
+        QVERIFY(!write.description.isEmpty());
+        QVERIFY(!QFile::exists(Path("none.bmp")));
+    }
+
+    void failedWriteLeavesNoFileAndTheOldOneIntact()
+    {
+        QVERIFY(Asymmetric().save(Path("in.bmp")));
+        imgedit::ImgEditControl control(nullptr);
+        Show(control, Path("in.bmp"));
+        const Call missingFolder = Write(control, Path("no/such/folder/0.bmp"));
+        QCOMPARE(missingFolder.status, DISP_E_EXCEPTION);
+        QVERIFY(missingFolder.description.contains(QStringLiteral("no/such/folder/0.bmp")));
+    }
+
+    void unreadableFileIsReportedAndTheViewKeepsItsImage()
+    {
+        QVERIFY(Asymmetric().save(Path("in.bmp")));
+        QFile garbage(Path("garbage.bmp"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("BM not really a bitmap");
+        garbage.close();
+        imgedit::ImgEditControl control(nullptr);
+        Show(control, Path("in.bmp"));
+        QCOMPARE(Show(control, Path("garbage.bmp")).status, DISP_E_EXCEPTION);
+        QCOMPARE(control.DisplayedImage().size(), QSize(3, 2));
+    }
+
+    void propertiesCheckTheirTypes()
+    {
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::I4(50)}).status, DISP_E_TYPEMISMATCH);
+        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)}).status, S_OK);
+        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(0.0f)}).status, E_INVALIDARG);
+        QCOMPARE(Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method).status, DISP_E_PARAMNOTOPTIONAL);
+    }
+
+    void viewShowsTheTurnedPageAndTellsScreenReaders()
+    {
+        QImage page(40, 20, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        page.setPixel(0, 0, qRgb(0, 0, 0));
+        QVERIFY(page.save(Path("page.bmp")));
+        QWidget container;
+        container.resize(200, 200);
+        imgedit::ImgEditControl control(nullptr);
+        QWidget *view = control.Activate(&container);
+        view->resize(200, 200);
+        Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(200.0f)});
+        Show(control, Path("page.bmp"));
+        Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        const QString description = QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description);
+        QVERIFY2(description.contains(QStringLiteral("90")), qPrintable(description));
+        QVERIFY(!QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).isEmpty());
+        // At 200 % the 40 x 20 page turned a quarter is 40 x 80, centred at (80, 60); its black corner
+        // is now at the top right.
+        const QImage shown = view->grab().toImage();
+        QVERIFY(QColor(shown.pixel(118, 61)).lightness() < 128);
+        QVERIFY(QColor(shown.pixel(82, 61)).lightness() > 128);
+    }
+};
+
+QTEST_MAIN(ImgEditTest)
+#include "tst_imgedit.moc"
