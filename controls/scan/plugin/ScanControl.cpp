@@ -2,6 +2,12 @@
 
 #include "ScanInterface.h"
 
+#include "controls/imgedit/ImgEditInterface.h"
+#include "ScanRunner.h"
+#include "ScanSettings.h"
+#include "ScannerDevice.h"
+#include "SourceDialog.h"
+
 #include "platform/automation/DesignData.h"
 
 #include <QWidget>
@@ -15,14 +21,14 @@ using automation::VarType;
 namespace scan {
 namespace {
 
-HResult Fail(ExceptionInfo *exception, const QString &description)
+enum Result : std::int32_t { Done = 0, NotDone = 1 };
+
+HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value)
 {
-    if (exception) {
-        exception->source = QStringLiteral("ImgScan");
-        exception->description = description;
-        exception->scode = automation::E_FAIL;
-    }
-    return automation::DISP_E_EXCEPTION;
+    DispParams params{{value}, {automation::DISPID_PROPERTYPUT}};
+    ExceptionInfo ignored;
+    return control.Invoke(static_cast<automation::DispId>(id), automation::InvokeKind::PropertyPut, params, nullptr,
+                          &ignored);
 }
 
 } // namespace
@@ -122,20 +128,107 @@ HResult ScanControl::PutProperty(DispId id, DispParams &params)
     return automation::DISP_E_MEMBERNOTFOUND;
 }
 
-HResult ScanControl::CallMethod(DispId id, Variant *, ExceptionInfo *exception)
+HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
 {
+    Variant answer;
     switch (id) {
-    case DispId::PrepareScanner:
-    case DispId::RunScan:
-    case DispId::ReleaseScanner:
-    case DispId::ScannerReady:
     case DispId::ChooseSource:
-        return Fail(exception, QStringLiteral("掃描功能尚未提供"));
+        answer = Variant::I4(ChooseSource());
+        break;
+    case DispId::ScannerReady:
+        answer = Variant::Bool(m_device != nullptr);
+        break;
+    case DispId::PrepareScanner:
+        answer = Variant::I4(PrepareScanner());
+        break;
+    case DispId::RunScan:
+        answer = Variant::I4(RunScan());
+        break;
+    case DispId::ReleaseScanner:
+        answer = Variant::I4(ReleaseScanner());
+        break;
     case DispId::Image:
     case DispId::Zoom:
-        break;
+        return automation::DISP_E_MEMBERNOTFOUND;
     }
-    return automation::DISP_E_MEMBERNOTFOUND;
+    if (result)
+        *result = answer;
+    return automation::S_OK;
+}
+
+std::int32_t ScanControl::ChooseSource()
+{
+    const ScanSettings current = ScanSettings::load(ScanSettings::defaultPath());
+    const auto chosen = SourceDialog::choose(m_site->DialogParent(), current);
+    if (!chosen)
+        return NotDone;
+    // A device kept open from before would still scan with what it was opened as.
+    if (m_device && m_device->name() != chosen->deviceName)
+        m_device.reset();
+    return Done;
+}
+
+std::int32_t ScanControl::PrepareScanner()
+{
+    const ScanSettings settings = ScanSettings::load(ScanSettings::defaultPath());
+    OpenResult opened = openScanner(m_site->DialogParent(), settings.deviceName);
+    if (!opened.result.succeeded()) {
+        if (opened.result.outcome == ScanResult::Outcome::Failed)
+            Tell(opened.result.message);
+        return NotDone;
+    }
+    m_device = std::move(opened.device);
+    return Done;
+}
+
+std::int32_t ScanControl::RunScan()
+{
+    if (!m_device) {
+        Tell(QStringLiteral("沒有可用的掃描器。請確認掃描器已連接並開啟，或按 F1 選擇掃描器。"));
+        return NotDone;
+    }
+    const QString path = m_image + QStringLiteral(".bmp");
+    const ScanResult scanned = runScan(m_site->DialogParent(), *m_device,
+                                       ScanSettings::load(ScanSettings::defaultPath()), path);
+    if (scanned.outcome == ScanResult::Outcome::Failed)
+        Tell(scanned.message);
+    if (!scanned.succeeded())
+        return NotDone;
+    return ShowPage(path) ? Done : NotDone;
+}
+
+std::int32_t ScanControl::ReleaseScanner()
+{
+    m_device.reset();
+    return Done;
+}
+
+bool ScanControl::ShowPage(const QString &path)
+{
+    automation::Control *view = m_site->FindControl(m_destImageControl);
+    automation::IDispatch *dispatch = view ? view->QueryInterface(imgedit::DispatchIid) : nullptr;
+    if (!dispatch) {
+        Tell(QStringLiteral("掃描的頁面已存入 %1，但找不到顯示它的影像控制項「%2」。").arg(path, m_destImageControl));
+        return false;
+    }
+    DispParams none;
+    ExceptionInfo exception;
+    HResult shown = Put(*dispatch, imgedit::DispId::Zoom, Variant::R4(m_zoom));
+    if (!automation::Failed(shown))
+        shown = Put(*dispatch, imgedit::DispId::Image, Variant::BStr(path));
+    if (!automation::Failed(shown))
+        shown = dispatch->Invoke(static_cast<automation::DispId>(imgedit::DispId::Display),
+                                 automation::InvokeKind::Method, none, nullptr, &exception);
+    if (automation::Failed(shown)) {
+        Tell(QStringLiteral("掃描的頁面已存入 %1，但無法顯示：%2").arg(path, exception.description));
+        return false;
+    }
+    return true;
+}
+
+void ScanControl::Tell(const QString &message)
+{
+    showScanError(m_site->DialogParent(), message);
 }
 
 } // namespace scan

@@ -2,9 +2,12 @@
 
 #include "platform/automation/Control.h"
 
+#include <memory>
+
 namespace scan {
 
 enum class DispId : automation::DispId;
+class ScannerDevice;
 
 // The scan control: chooses the scanner source, scans one page to the Image path plus ".bmp" and has
 // the control named by DestImageControl show it.
@@ -26,10 +29,19 @@ private:
     automation::HResult PutProperty(DispId id, automation::DispParams &params);
     automation::HResult CallMethod(DispId id, automation::Variant *result, automation::ExceptionInfo *exception);
 
+    // Integer results: 0 when done; otherwise the user has already been told why.
+    std::int32_t ChooseSource();
+    std::int32_t PrepareScanner();
+    std::int32_t RunScan();
+    std::int32_t ReleaseScanner();
+    bool ShowPage(const QString &path);
+    void Tell(const QString &message);
+
     automation::ControlSite *m_site;
     QString m_destImageControl;
     QString m_image;
     float m_zoom = 100.0f;
+    std::unique_ptr<ScannerDevice> m_device;
 };
 
 } // namespace scan

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <chrono>
+
 using namespace automation;
 
 namespace {
@@ -38,6 +40,8 @@ HResult RecordingControl::Invoke(DispId id, InvokeKind kind, DispParams &params,
     if (kind == InvokeKind::PropertyPut && (params.namedArgs.size() != 1 || params.namedArgs[0] != DISPID_PROPERTYPUT))
         entry << QStringLiteral("(no DISPID_PROPERTYPUT)");
     m_log << entry.join(u' ');
+    m_timedLog << QStringLiteral("%1 %2").arg(std::chrono::steady_clock::now().time_since_epoch().count(), 20, 10,
+                                               QLatin1Char('0')).arg(m_log.last());
     if (id == m_failAt) {
         m_failAt = 0;
         exception->description = QStringLiteral("recorder refused %1").arg(id);
@@ -60,6 +64,10 @@ HResult RecordingControl::TestMember(DispId id, DispParams &params, Variant *res
     case Log:
         if (result)
             *result = Variant::BStr(m_log.join(u'\n'));
+        break;
+    case TimedLog:
+        if (result)
+            *result = Variant::BStr(m_timedLog.join(u'\n'));
         break;
     case FailAt: m_failAt = value.AsI4(); break;
     case FailPlainAt: m_failPlainAt = value.AsI4(); break;

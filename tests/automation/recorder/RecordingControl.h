@@ -13,6 +13,8 @@
 //   ReadyAnswer (put, BOOL): what id 104 answers (default true).
 //   AcceleratorKey (put, I4): a Qt key the control takes as its own accelerator.
 //   HideDispatch (put, BOOL): the control stops giving its dispatch interface.
+//   TimedLog (get, BSTR): the same lines, each after the steady-clock time of the call in
+//     nanoseconds, so the logs of two controls can be merged into one order.
 class RecordingControl : public automation::Control {
 public:
     enum TestId : automation::DispId {
@@ -22,6 +24,7 @@ public:
         ReadyAnswer = 9003,
         AcceleratorKey = 9004,
         HideDispatch = 9005,
+        TimedLog = 9006,
     };
 
     explicit RecordingControl(const QUuid &dispatchIid);
@@ -40,6 +43,7 @@ private:
 
     QUuid m_dispatchIid;
     QStringList m_log;
+    QStringList m_timedLog;
     automation::DispId m_failAt = 0;
     automation::DispId m_failPlainAt = 0;
     bool m_ready = true;
