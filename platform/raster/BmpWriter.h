@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "ByteSink.h"
+#include "Dib.h"
+
+#include <cstdint>
+#include <string>
+
+namespace raster {
+
+inline constexpr std::uint32_t kBmpFileHeaderSize = 14;
+inline constexpr std::uint32_t kBmpInfoHeaderSize = 40;
+
+// The size of the BMP file that WriteBitmap makes of a raster.
+std::uint64_t BmpFileSize(const Dib &dib);
+
+// Writes a raster as a BMP file: the 14-byte file header, the 40-byte information header, the colour
+// masks when a 16- or 32-bit raster has its own, the colour table (entries of blue, green, red, 0; the
+// colours-used field counts the entries written) and the pixel rows, bottom row first, each padded to a
+// multiple of 4 bytes, without compression. An 8-bit 794 x 1123 page with 256 colours makes 894986
+// bytes, its rows starting at byte 1078. An empty bitmap writes nothing.
+void WriteBitmap(const Dib &dib, ByteSink &sink);
+void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
+
+// Writes the bitmap to fileName, replacing a file of that name without asking. The bytes go to a new
+// file in the same folder, which takes the name only once every byte has reached the disk: a failed
+// write leaves an existing file as it was and no partial file behind. Throws FileCreateError when the
+// file cannot be created (missing folder, write-protected file or folder) and WriteError when fewer
+// bytes could be written than asked (a full disk).
+void SaveBitmapToFile(const Bitmap &bitmap, const std::string &fileName);
+
+} // namespace raster

@@ -1,0 +1,58 @@
+#include "ByteSink.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace raster {
+
+namespace {
+
+constexpr std::size_t kGatherBytes = std::size_t{64} << 10;
+
+} // namespace
+
+void MemorySink::Write(const void *data, std::size_t size)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+}
+
+void FileSink::Write(const void *data, std::size_t size)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    if (m_pending.size() + size <= kGatherBytes) {
+        m_pending.insert(m_pending.end(), bytes, bytes + size);
+        return;
+    }
+    Flush();
+    if (size < kGatherBytes)
+        m_pending.assign(bytes, bytes + size);
+    else
+        WriteAll(bytes, size);
+}
+
+void FileSink::Flush()
+{
+    if (m_pending.empty())
+        return;
+    WriteAll(m_pending.data(), m_pending.size());
+    m_pending.clear();
+}
+
+void FileSink::WriteAll(const std::uint8_t *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(m_fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteError();
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace raster

@@ -1,0 +1,119 @@
+#include "ReplacingFile.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace raster {
+
+namespace {
+
+constexpr int kNameAttempts = 64;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string RandomSuffix()
+{
+    std::random_device device;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", device(), device());
+    return text;
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const std::string &fileName) : m_fileName(fileName), m_target(fileName)
+{
+    if (fileName.empty())
+        throw FileCreateError(fileName);
+    struct stat status {};
+    bool exists = lstat(fileName.c_str(), &status) == 0;
+    if (exists && S_ISLNK(status.st_mode)) {
+        // Written through the link, as opening the name for writing would. A dangling link is replaced.
+        char resolved[PATH_MAX];
+        if (realpath(fileName.c_str(), resolved)) {
+            m_target = resolved;
+            exists = stat(m_target.c_str(), &status) == 0;
+        } else {
+            exists = false;
+        }
+    }
+    if (exists && S_ISDIR(status.st_mode))
+        throw FileCreateError(fileName);
+    if (exists && !S_ISREG(status.st_mode)) {
+        m_direct = true;
+        m_fd = open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0)
+            throw FileCreateError(fileName);
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return;
+    }
+    // A file without any write permission counts as write-protected even for the superuser, like a
+    // read-only file elsewhere.
+    if (exists && ((status.st_mode & kWriteBits) == 0 || access(m_target.c_str(), W_OK) != 0))
+        throw FileCreateError(fileName);
+
+    const std::string folder = FolderOf(m_target);
+    for (int attempt = 0; attempt < kNameAttempts && m_fd < 0; ++attempt) {
+        m_temporary = folder + "/.parvela-" + RandomSuffix() + ".tmp";
+        // Mode 0666 lets the umask decide a new file's permissions, as creating it by name would.
+        m_fd = open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0)
+        throw FileCreateError(fileName);
+    if (exists) {
+        if (fchown(m_fd, status.st_uid, status.st_gid) != 0) {
+            // Only the superuser may give a file away; the replacement is then the writer's own.
+        }
+        fchmod(m_fd, status.st_mode & 07777);
+    }
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+}
+
+void ReplacingFile::Commit()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_direct) {
+        if (close(fd) != 0)
+            throw WriteError();
+        return;
+    }
+    // A full disk may only show when the data is flushed, so the name moves after that, never before.
+    const bool synced = fdatasync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!synced || !closed)
+        throw WriteError();
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        throw FileCreateError(m_fileName);
+    // The folder is not synced: until it is, a crash can only bring back the file that was replaced.
+    m_temporary.clear();
+}
+
+} // namespace raster

@@ -1,0 +1,415 @@
+#include "Stretch.h"
+
+#include "ColorMatcher.h"
+#include "PixelReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace raster {
+
+namespace {
+
+// How the positions along one side of the target take positions of the source.
+class AxisMap {
+public:
+    AxisMap(int sourceLength, int targetLength) : m_source(sourceLength), m_target(targetLength) {}
+
+    int Pick(int t) const { return static_cast<int>((2 * static_cast<std::int64_t>(t) + 1) * m_source / (2 * m_target)); }
+
+    struct Span {
+        int begin;
+        int end;
+    };
+    Span SpanOf(int t) const
+    {
+        if (m_target >= m_source) {
+            const int s = Pick(t);
+            return {s, s + 1};
+        }
+        return {CeilDiv(t * m_source, m_target), CeilDiv((t + 1) * m_source, m_target)};
+    }
+
+private:
+    static int CeilDiv(std::int64_t a, std::int64_t b) { return static_cast<int>((a + b - 1) / b); }
+
+    std::int64_t m_source;
+    std::int64_t m_target;
+};
+
+// A span of up to 56 bits of a 1-bit row, most significant bit first as stored: the 8 bytes from the
+// span's first byte, and the mask of the span's bits among them. Rows are followed by 8 spare bytes, so
+// the load never leaves them.
+struct BitSpan {
+    std::uint32_t byte;
+    std::uint64_t mask;
+};
+constexpr std::uint32_t kMaxWindowBits = 56;
+
+std::uint64_t LoadWindow(const std::uint8_t *row, std::uint32_t byte)
+{
+    std::uint64_t window;
+    std::memcpy(&window, row + byte, sizeof window);
+    if constexpr (std::endian::native == std::endian::little)
+        window = __builtin_bswap64(window);
+    return window;
+}
+
+bool AnyBitSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
+{
+    for (std::uint32_t bit = begin; bit < end; ++bit)
+        if (row[bit >> 3] >> (7 - (bit & 7)) & 1)
+            return true;
+    return false;
+}
+
+bool AllBitsSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
+{
+    for (std::uint32_t bit = begin; bit < end; ++bit)
+        if (!(row[bit >> 3] >> (7 - (bit & 7)) & 1))
+            return false;
+    return true;
+}
+
+// Per-channel average of sum over count pixels, rounded.
+std::uint32_t Average(const std::uint64_t (&sum)[3], std::uint64_t count)
+{
+    std::uint32_t rgb = 0;
+    for (const std::uint64_t channel : sum)
+        rgb = rgb << 8 | static_cast<std::uint32_t>((channel + count / 2) / count);
+    return rgb;
+}
+
+class Stretcher {
+public:
+    Stretcher(Dib &target, const Rect &rect, const DibFormat &source, RowSource &rows)
+        : m_target(target), m_rect(rect), m_source(source), m_rows(rows), m_reader(source),
+          m_matcher(target.Colors()), m_xMap(source.width, rect.right - rect.left),
+          m_yMap(source.height, rect.bottom - rect.top)
+    {
+        m_x0 = std::max(rect.left, 0);
+        m_x1 = std::min(rect.right, target.Width());
+        m_y0 = std::max(rect.top, 0);
+        m_y1 = std::min(rect.bottom, target.Height());
+        m_zeroIndex = m_matcher.Nearest(m_reader.ZeroColor());
+    }
+
+    bool Empty() const { return m_x0 >= m_x1 || m_y0 >= m_y1; }
+
+    void Delete();
+    void AndOneBit();
+    void Blocks(StretchMode mode);
+
+private:
+    std::size_t Columns() const { return static_cast<std::size_t>(m_x1 - m_x0); }
+    std::uint8_t *TargetRow(int y) { return m_target.ScanLine(y) + m_x0; }
+    // Target rows in the order that takes source rows front to back.
+    template <class Visit>
+    void ForEachTargetRow(Visit visit)
+    {
+        if (m_source.order == RowOrder::BottomUp)
+            for (int y = m_y1 - 1; y >= m_y0; --y)
+                visit(y);
+        else
+            for (int y = m_y0; y < m_y1; ++y)
+                visit(y);
+    }
+    // The storage rows of the source rows that fall on target row y, as a range.
+    AxisMap::Span StorageSpan(int y) const
+    {
+        const AxisMap::Span span = m_yMap.SpanOf(y - m_rect.top);
+        if (m_source.order == RowOrder::TopDown)
+            return span;
+        return {m_source.height - span.end, m_source.height - span.begin};
+    }
+    std::vector<AxisMap::Span> ColumnSpans() const
+    {
+        std::vector<AxisMap::Span> spans(Columns());
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            spans[i] = m_xMap.SpanOf(m_x0 + static_cast<int>(i) - m_rect.left);
+        return spans;
+    }
+
+    template <class Convert>
+    void DeleteRows(Convert convert);
+
+    Dib &m_target;
+    Rect m_rect;
+    const DibFormat &m_source;
+    RowSource &m_rows;
+    PixelReader m_reader;
+    ColorMatcher m_matcher;
+    AxisMap m_xMap;
+    AxisMap m_yMap;
+    int m_x0, m_x1, m_y0, m_y1;
+    std::uint8_t m_zeroIndex;
+};
+
+template <class Convert>
+void Stretcher::DeleteRows(Convert convert)
+{
+    const std::size_t n = Columns();
+    int heldRow = -1;
+    const std::uint8_t *heldTarget = nullptr;
+    bool restZero = false;
+    ForEachTargetRow([&](int y) {
+        std::uint8_t *out = TargetRow(y);
+        if (restZero)
+            return void(std::memset(out, m_zeroIndex, n));
+        const int storageRow = m_source.StorageRow(m_yMap.Pick(y - m_rect.top));
+        if (storageRow == heldRow)
+            return void(std::memcpy(out, heldTarget, n));
+        const SourceRow row = m_rows.Row(storageRow);
+        if (row.state == RowState::Data)
+            convert(row.bytes, out);
+        else
+            std::memset(out, m_zeroIndex, n);
+        restZero = row.state == RowState::ZeroToEnd;
+        heldRow = storageRow;
+        heldTarget = out;
+    });
+}
+
+void Stretcher::Delete()
+{
+    const std::size_t n = Columns();
+    std::vector<std::uint32_t> sourceX(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sourceX[i] = static_cast<std::uint32_t>(m_xMap.Pick(m_x0 + static_cast<int>(i) - m_rect.left));
+
+    const int depth = m_source.bitsPerPixel;
+    if (depth <= 8) {
+        std::uint8_t lookup[256];
+        for (std::uint32_t i = 0; i < 256; ++i)
+            lookup[i] = m_matcher.Nearest(m_reader.IndexColor(i));
+        if (depth == 8)
+            return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = lookup[in[sourceX[i]]];
+            });
+        // Pixels of 1 or 4 bits: the byte that holds each and the shift that brings it down.
+        const std::uint32_t perByte = 8 / static_cast<std::uint32_t>(depth);
+        const auto mask = static_cast<std::uint8_t>((1u << depth) - 1);
+        std::vector<std::uint8_t> shift(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            shift[i] = static_cast<std::uint8_t>((perByte - 1 - sourceX[i] % perByte) * static_cast<std::uint32_t>(depth));
+            sourceX[i] /= perByte;
+        }
+        return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = lookup[in[sourceX[i]] >> shift[i] & mask];
+        });
+    }
+    // Scans repeat colours from one pixel to the next (paper, ink), so the last answer is kept.
+    const bool plain = depth == 24 || (depth == 32 && m_source.masks == DefaultMasks(32));
+    if (plain) {
+        const std::uint32_t bytes = static_cast<std::uint32_t>(depth / 8);
+        for (std::uint32_t &x : sourceX)
+            x *= bytes;
+        return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
+            std::uint32_t last = 0;
+            std::uint8_t lastIndex = m_matcher.Nearest(0);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t *p = in + sourceX[i];
+                const std::uint32_t color = static_cast<std::uint32_t>(p[2]) << 16 |
+                                            static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+                if (color != last) {
+                    last = color;
+                    lastIndex = m_matcher.Nearest(p[2], p[1], p[0]);
+                }
+                out[i] = lastIndex;
+            }
+        });
+    }
+    DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
+        std::uint32_t last = 0;
+        std::uint8_t lastIndex = m_matcher.Nearest(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t color = m_reader.ColorAt(in, sourceX[i]);
+            if (color != last) {
+                last = color;
+                lastIndex = m_matcher.Nearest(color);
+            }
+            out[i] = lastIndex;
+        }
+    });
+}
+
+void Stretcher::AndOneBit()
+{
+    const std::size_t n = Columns();
+    const std::vector<AxisMap::Span> spans = ColumnSpans();
+    std::vector<BitSpan> windows(n);
+    bool narrow = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto begin = static_cast<std::uint32_t>(spans[i].begin);
+        const auto length = static_cast<std::uint32_t>(spans[i].end - spans[i].begin);
+        narrow = narrow && length <= kMaxWindowBits;
+        const std::uint32_t skip = begin & 7;
+        windows[i] = {begin >> 3, length <= kMaxWindowBits ? (~std::uint64_t{0} >> skip) &
+                                                                  ~(~std::uint64_t{0} >> (skip + length))
+                                                            : 0};
+    }
+    const std::size_t stride = m_source.Stride();
+    // Over the rows of a block, OR tells whether any pixel of a column span is 1, AND whether all are.
+    std::vector<std::uint8_t> anyOne(stride + 8);
+    std::vector<std::uint8_t> allOne(stride + 8);
+    const std::uint32_t zero = m_reader.IndexColor(0);
+    const std::uint32_t one = m_reader.IndexColor(1);
+    const std::uint8_t zeroIndex = m_matcher.Nearest(zero);
+    const std::uint8_t oneIndex = m_matcher.Nearest(one);
+    const std::uint8_t mixedIndex = m_matcher.Nearest(zero & one);
+
+    AxisMap::Span held{-1, -1};
+    const std::uint8_t *heldTarget = nullptr;
+    bool restZero = false;
+    ForEachTargetRow([&](int y) {
+        std::uint8_t *out = TargetRow(y);
+        if (restZero)
+            return void(std::memset(out, zeroIndex, n));
+        const AxisMap::Span rows = StorageSpan(y);
+        if (rows.begin == held.begin && rows.end == held.end)
+            return void(std::memcpy(out, heldTarget, n));
+        bool data = false;
+        bool zeroRow = false;
+        for (int r = rows.begin; r < rows.end; ++r) {
+            const SourceRow row = m_rows.Row(r);
+            if (row.state != RowState::Data) {
+                zeroRow = true;
+                restZero = row.state == RowState::ZeroToEnd;
+                if (restZero)
+                    break;
+                continue;
+            }
+            if (!data) {
+                std::memcpy(anyOne.data(), row.bytes, stride);
+                std::memcpy(allOne.data(), row.bytes, stride);
+                data = true;
+                continue;
+            }
+            for (std::size_t k = 0; k < stride; ++k) {
+                anyOne[k] |= row.bytes[k];
+                allOne[k] &= row.bytes[k];
+            }
+        }
+        held = rows;
+        heldTarget = out;
+        if (!data)
+            return void(std::memset(out, zeroIndex, n));
+        if (zeroRow)
+            std::memset(allOne.data(), 0, stride);
+        if (narrow) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const BitSpan &w = windows[i];
+                const std::uint64_t any = LoadWindow(anyOne.data(), w.byte) & w.mask;
+                const std::uint64_t all = LoadWindow(allOne.data(), w.byte) & w.mask;
+                out[i] = all == w.mask ? oneIndex : any ? mixedIndex : zeroIndex;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto begin = static_cast<std::uint32_t>(spans[i].begin);
+            const auto end = static_cast<std::uint32_t>(spans[i].end);
+            out[i] = AllBitsSet(allOne.data(), begin, end)  ? oneIndex
+                     : AnyBitSet(anyOne.data(), begin, end) ? mixedIndex
+                                                            : zeroIndex;
+        }
+    });
+}
+
+void Stretcher::Blocks(StretchMode mode)
+{
+    const std::size_t n = Columns();
+    const std::vector<AxisMap::Span> spans = ColumnSpans();
+    const bool average = mode == StretchMode::Halftone;
+    const std::uint32_t zeroColor = m_reader.ZeroColor();
+    std::vector<std::uint32_t> anded(n);
+    std::vector<std::uint64_t> sums(average ? 3 * n : 0);
+
+    AxisMap::Span held{-1, -1};
+    const std::uint8_t *heldTarget = nullptr;
+    bool restZero = false;
+    ForEachTargetRow([&](int y) {
+        std::uint8_t *out = TargetRow(y);
+        if (restZero)
+            return void(std::memset(out, m_zeroIndex, n));
+        const AxisMap::Span rows = StorageSpan(y);
+        if (rows.begin == held.begin && rows.end == held.end)
+            return void(std::memcpy(out, heldTarget, n));
+        std::fill(anded.begin(), anded.end(), 0xFFFFFFu);
+        std::fill(sums.begin(), sums.end(), 0);
+        std::uint64_t zeroRows = 0;
+        for (int r = rows.begin; r < rows.end; ++r) {
+            const SourceRow row = m_rows.Row(r);
+            if (row.state != RowState::Data) {
+                restZero = row.state == RowState::ZeroToEnd;
+                if (restZero) {
+                    zeroRows += static_cast<std::uint64_t>(rows.end - r);
+                    break;
+                }
+                ++zeroRows;
+                continue;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                for (int x = spans[i].begin; x < spans[i].end; ++x) {
+                    const std::uint32_t color = m_reader.ColorAt(row.bytes, static_cast<std::uint32_t>(x));
+                    if (average) {
+                        sums[3 * i] += color >> 16;
+                        sums[3 * i + 1] += color >> 8 & 0xFF;
+                        sums[3 * i + 2] += color & 0xFF;
+                    } else {
+                        anded[i] &= color;
+                    }
+                }
+        }
+        held = rows;
+        heldTarget = out;
+        const auto height = static_cast<std::uint64_t>(rows.end - rows.begin);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!average) {
+                out[i] = m_matcher.Nearest(zeroRows ? anded[i] & zeroColor : anded[i]);
+                continue;
+            }
+            const auto width = static_cast<std::uint64_t>(spans[i].end - spans[i].begin);
+            const std::uint64_t zeros = zeroRows * width;
+            const std::uint64_t sum[3] = {sums[3 * i] + zeros * (zeroColor >> 16),
+                                          sums[3 * i + 1] + zeros * (zeroColor >> 8 & 0xFF),
+                                          sums[3 * i + 2] + zeros * (zeroColor & 0xFF)};
+            out[i] = m_matcher.Nearest(Average(sum, width * height));
+        }
+    });
+}
+
+} // namespace
+
+void StretchDraw(Dib &target, const Rect &rect, const DibFormat &source, RowSource &rows, StretchMode mode)
+{
+    if (target.BitsPerPixel() != 8 || target.Colors().empty())
+        throw std::invalid_argument("stretch target must be an 8-bit raster with a colour table");
+    if (source.width <= 0 || source.height <= 0 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    Stretcher stretcher(target, rect, source, rows);
+    if (stretcher.Empty())
+        return;
+    switch (mode) {
+    case StretchMode::DeleteScans:
+        return stretcher.Delete();
+    case StretchMode::AndScans:
+        if (source.bitsPerPixel == 1)
+            return stretcher.AndOneBit();
+        return stretcher.Blocks(mode);
+    case StretchMode::Halftone:
+        return stretcher.Blocks(mode);
+    }
+}
+
+void StretchDraw(Dib &target, const Rect &rect, const Dib &source, StretchMode mode)
+{
+    DibRows rows(source);
+    StretchDraw(target, rect, source.Format(), rows, mode);
+}
+
+} // namespace raster
