@@ -1,6 +1,8 @@
 #include "ErrorBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace toolkit {
 
@@ -28,7 +30,11 @@ void ShowErrorBox(QWidget *parent, const QString &caption, const QString &text)
     box.setAccessibleName(caption);
     box.setAccessibleDescription(text);
     box.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> active = QApplication::activeWindow();
     box.exec();
+    // The window that was active before gets the focus back, with or without a window manager.
+    if (active && active->isVisible())
+        active->activateWindow();
 }
 
 } // namespace toolkit

@@ -10,6 +10,7 @@
 
 #include "platform/automation/DesignData.h"
 
+#include <QPointer>
 #include <QWidget>
 
 using automation::DispParams;
@@ -22,6 +23,23 @@ namespace scan {
 namespace {
 
 enum Result : std::int32_t { Done = 0, NotDone = 1 };
+
+// The control's own windows come and go during a call; afterwards the window that hosts the control
+// is active again, whatever the window manager does, so the next function key reaches it.
+class ActiveWindowKeeper {
+public:
+    explicit ActiveWindowKeeper(QWidget *window) : m_window(window) {}
+    ~ActiveWindowKeeper()
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+    ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
+    ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value)
 {
@@ -130,6 +148,7 @@ HResult ScanControl::PutProperty(DispId id, DispParams &params)
 
 HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
 {
+    const ActiveWindowKeeper keeper(m_site->DialogParent());
     Variant answer;
     switch (id) {
     case DispId::ChooseSource:
