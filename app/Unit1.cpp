@@ -72,6 +72,9 @@ void TForm1::CreateComponents()
     setAutoFillBackground(true);
     Place(this, wd::Form1);
 
+    Image1 = new toolkit::PictureHolder(QStringLiteral("Image1"), this);
+    Place(Image1, wd::Image1);
+
     Panel1 = new toolkit::Panel(QStringLiteral("Panel1"), toolkit::Panel::Bevel::Raised, this);
     Place(Panel1, wd::Panel1);
     SetAlign(Panel1, Align::Top);

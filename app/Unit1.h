@@ -5,12 +5,15 @@
 
 #include "platform/toolkit/ActionList.h"
 #include "platform/toolkit/Panel.h"
+#include "platform/toolkit/PictureHolder.h"
 #include "platform/toolkit/StatusBar.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 using ImgeditLibCtl_TLB::TImgEdit;
 using ScanLibCtl_TLB::TImgScan;
@@ -28,6 +31,7 @@ public:
     QPushButton *Button7;
     QPushButton *Button9;
     toolkit::Panel *Panel2;
+    toolkit::PictureHolder *Image1;
     TImgEdit *ImgEdit1;
     QComboBox *ComboBox1;
     TImgScan *ImgScan1;
@@ -50,6 +54,8 @@ public:
     void ComboBox1Change(QObject *Sender);
     void Button3Click(QObject *Sender);
     void Button4Click(QObject *Sender);
+    // The working file fitted into a page image of the given size; the caller owns it.
+    std::unique_ptr<raster::Bitmap> FitImageToPage(const QString &FileName, int PageWidth, int PageHeight);
 
 private:
     void CreateComponents();

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // qt_handleKeyEvent, declared by QtTest, is Qt's own entry for synthetic key events; unlike
@@ -221,6 +222,24 @@ private slots:
         qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier, {}, true);
         qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_F3, Qt::NoModifier, {}, false);
         QCOMPARE(flips.count(), 3);
+    }
+
+    void pageInTheHiddenHolderChangesNothingOnScreen()
+    {
+        QTemporaryDir dir;
+        QImage scan(2, 3, QImage::Format_RGB888);
+        scan.fill(Qt::black);
+        QVERIFY(scan.save(dir.filePath("0.bmp")));
+        form->showNormal();
+        QTRY_COMPARE(form->size(), QSize(800, 553));
+        const QImage before = form->grab().toImage();
+        const std::unique_ptr<raster::Bitmap> page = form->FitImageToPage(dir.filePath("0.bmp"), 794, 1123);
+        form->Image1->AssignBitmap(*page);
+        QCOMPARE(form->Image1->Bitmap().Raster(), page->Raster());
+        QCOMPARE(form->Image1->size(), QSize(794, 1123));
+        QVERIFY(!form->Image1->isVisible());
+        QCOMPARE(form->size(), QSize(800, 553));
+        QCOMPARE(form->grab().toImage(), before);
     }
 
     void screenReadersReadEveryCaption()
