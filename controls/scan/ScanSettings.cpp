@@ -3,6 +3,7 @@
 #include "ScanError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -79,17 +80,24 @@ void ScanSettings::save(const QString &path) const
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：無法建立資料夾"));
 
-    QSettings file(path, QSettings::IniFormat);
-    // A garbled file may hold other groups and keys; what this control owns is written anew.
-    file.clear();
-    file.beginGroup(QLatin1String(kGroup));
-    file.setValue(QLatin1String(kDeviceKey), deviceName);
-    file.setValue(QLatin1String(kSourceKey), source);
-    file.setValue(QLatin1String(kModeKey), modeName(mode));
-    file.setValue(QLatin1String(kResolutionKey), resolution);
-    file.endGroup();
-    file.sync();
-    if (file.status() != QSettings::NoError)
+    const auto write = [&] {
+        QSettings file(path, QSettings::IniFormat);
+        file.clear();
+        file.beginGroup(QLatin1String(kGroup));
+        file.setValue(QLatin1String(kDeviceKey), deviceName);
+        file.setValue(QLatin1String(kSourceKey), source);
+        file.setValue(QLatin1String(kModeKey), modeName(mode));
+        file.setValue(QLatin1String(kResolutionKey), resolution);
+        file.endGroup();
+        file.sync();
+        return file.status();
+    };
+    QSettings::Status status = write();
+    // QSettings re-reads the file before writing and refuses to write over one it cannot parse,
+    // so a garbled file would block every later choice. It holds nothing worth keeping.
+    if (status == QSettings::FormatError && QFile::remove(path))
+        status = write();
+    if (status != QSettings::NoError)
         throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：無法寫入檔案"));
 }
 

@@ -238,6 +238,9 @@ void SourceDialog::refresh()
     if (m_listing)
         return;
     rememberChoices();
+    // The button is disabled while listing; the keyboard focus must not fall out of the window.
+    if (m_refresh->hasFocus())
+        m_devices->setFocus();
     m_listing = true;
     {
         const QSignalBlocker blocker(m_devices);
@@ -399,7 +402,6 @@ void SourceDialog::updateState()
     const bool busy = m_listing || m_probing;
     m_busy->setVisible(busy);
     m_refresh->setEnabled(!m_listing);
-    m_devices->setEnabled(!m_listing);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!busy && !selectedDevice().isEmpty());
 }
 

@@ -1,0 +1,139 @@
+// The page writer: what Qt's BMP writer is given decides the bit depth of the file, so each
+// scanned format is checked down to the header fields, and a failed write must leave nothing.
+
+#include "PageWriter.h"
+#include "ScanError.h"
+#include "ScanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 5; // odd, so every row needs padding to 4 bytes
+constexpr int kHeight = 3;
+constexpr int kDotsPerMetre = 5906; // 150 dpi
+
+QImage picture(QImage::Format format, const QList<QRgb> &colours = {})
+{
+    QImage image(kWidth, kHeight, format);
+    if (!colours.isEmpty())
+        image.setColorTable(colours);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int v = (x * 50 + y * 80) % 256;
+            if (!colours.isEmpty())
+                image.setPixel(x, y, static_cast<uint>((x + y) % colours.size()));
+            else
+                image.setPixel(x, y, format == QImage::Format_Grayscale8 ? qRgb(v, v, v) : qRgb(v, 255 - v, (v * 3) % 256));
+        }
+    }
+    image.setDotsPerMeterX(kDotsPerMetre);
+    image.setDotsPerMeterY(kDotsPerMetre);
+    return image;
+}
+
+QList<QRgb> greys(int count)
+{
+    QList<QRgb> table;
+    for (int i = 0; i < count; ++i)
+        table.append(qRgb(i * 255 / (count - 1), i * 255 / (count - 1), i * 255 / (count - 1)));
+    return table;
+}
+
+struct Stored
+{
+    const char *name;
+    QImage page;
+    int bitsPerPixel;
+    int paletteEntries;
+};
+
+class PageWriterFormats : public ::testing::TestWithParam<Stored>
+{
+};
+
+TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
+{
+    const Stored &row = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scan::PageWriter::write(row.page, path);
+
+    const scantest::BmpHeader bmp = scantest::readBmp(path);
+    ASSERT_TRUE(bmp.valid);
+    const int stride = (kWidth * row.bitsPerPixel + 31) / 32 * 4;
+    const std::uint32_t headers = 14 + 40 + static_cast<std::uint32_t>(row.paletteEntries) * 4;
+    EXPECT_EQ(bmp.bitsPerPixel, row.bitsPerPixel);
+    EXPECT_EQ(bmp.compression, 0u);
+    EXPECT_EQ(bmp.width, kWidth);
+    EXPECT_EQ(bmp.height, kHeight);
+    EXPECT_EQ(bmp.dataOffset, headers);
+    EXPECT_EQ(bmp.fileSize, headers + static_cast<std::uint32_t>(stride * kHeight));
+    EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
+    EXPECT_EQ(bmp.pixelsPerMetreX, kDotsPerMetre);
+    EXPECT_EQ(bmp.pixelsPerMetreY, kDotsPerMetre);
+    for (int i = 0; i < row.paletteEntries; ++i) {
+        // Lineart: white, then black (a set bit is black); grey: the 256 greys in order.
+        const std::uint32_t expected =
+            row.paletteEntries == 2 ? (i == 0 ? 0xffffffu : 0u) : static_cast<std::uint32_t>(i) * 0x010101u;
+        EXPECT_EQ(bmp.paletteEntry(i), expected) << "palette entry " << i;
+    }
+
+    const QImage back(path);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(back.pixel(x, y), row.page.pixel(x, y)) << "at " << x << "," << y;
+    }
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScannedFormats, PageWriterFormats,
+    ::testing::Values(
+        Stored{"lineart_as_1_bit_white_then_black", picture(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}), 1, 2},
+        Stored{"grey_as_8_bits_with_a_grey_palette", picture(QImage::Format_Grayscale8), 8, 256},
+        Stored{"colour_as_24_bits", picture(QImage::Format_RGB888), 24, 0},
+        // Qt would write a small indexed palette at 4 bits and 32-bit colour at 32 bits.
+        Stored{"few_greys_indexed_as_8_bits", picture(QImage::Format_Indexed8, greys(4)), 8, 256},
+        Stored{"colour_at_32_bits_as_24_bits", picture(QImage::Format_RGB32), 24, 0}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, QByteArray(100000, 'x'));
+    scan::PageWriter::write(picture(QImage::Format_Grayscale8), path);
+    EXPECT_EQ(QImage(path).size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
+TEST(PageWriter, FailureThrowsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString missingFolder = dir.filePath(QStringLiteral("gone/0.bmp"));
+    try {
+        scan::PageWriter::write(picture(QImage::Format_RGB888), missingFolder);
+        FAIL() << "no error";
+    } catch (const scan::ScanError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
+    }
+    EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
+}
+
+TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, "old page");
+    EXPECT_THROW(scan::PageWriter::write(QImage(), path), scan::ScanError);
+    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
+} // namespace

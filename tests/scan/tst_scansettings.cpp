@@ -1,0 +1,112 @@
+// The scan control's settings file: what is saved comes back, and a missing, garbled or
+// unwritable file never takes the control down.
+
+#include "ScanError.h"
+#include "ScanSettings.h"
+#include "ScanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using scan::ColorMode;
+using scan::ScanSettings;
+
+class SettingsRoundTrip : public ::testing::TestWithParam<ScanSettings>
+{
+};
+
+TEST_P(SettingsRoundTrip, LoadGivesWhatWasSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("parvela/scanner.ini"));
+    GetParam().save(path);
+    EXPECT_EQ(ScanSettings::load(path), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SettingsRoundTrip,
+    ::testing::Values(ScanSettings{},
+                      ScanSettings{QStringLiteral("test:1"), QStringLiteral("Automatic Document Feeder"),
+                                   ColorMode::Lineart, 300},
+                      ScanSettings{QStringLiteral("genesys:libusb:001:004"), QStringLiteral("Flatbed"), ColorMode::Gray, 75},
+                      ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200}));
+
+TEST(ScanSettings, MissingFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const ScanSettings loaded = ScanSettings::load(dir.filePath(QStringLiteral("none.ini")));
+    EXPECT_EQ(loaded, ScanSettings{});
+    EXPECT_TRUE(loaded.deviceName.isEmpty());
+    EXPECT_EQ(loaded.mode, ColorMode::Color);
+    EXPECT_EQ(loaded.resolution, 150);
+}
+
+struct Garbled
+{
+    const char *name;
+    QByteArray content;
+    ScanSettings expected;
+};
+
+class SettingsGarbled : public ::testing::TestWithParam<Garbled>
+{
+};
+
+TEST_P(SettingsGarbled, BadValuesFallBackToTheirDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scanner.ini"));
+    scantest::writeFile(path, GetParam().content);
+    EXPECT_EQ(ScanSettings::load(path), GetParam().expected);
+
+    // A garbled file does not stop the next choice from being stored.
+    const ScanSettings next{QStringLiteral("test:0"), {}, ColorMode::Gray, 100};
+    next.save(path);
+    EXPECT_EQ(ScanSettings::load(path), next);
+}
+
+ScanSettings withDevice(const char *device)
+{
+    ScanSettings settings;
+    settings.deviceName = QString::fromLatin1(device);
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsGarbled,
+    ::testing::Values(
+        Garbled{"empty", "", {}},
+        Garbled{"binary_junk", QByteArray("\x00\xff\xfe[\x01\n=\x7f\x80\x00]]]==\n\xc3(", 18), {}},
+        Garbled{"another_programs_settings", "[printer]\ndevice=Quorvex Generator on LPT1:\n", {}},
+        Garbled{"resolution_not_a_number", "[scanner]\ndevice=test:0\nresolution=abc\n", withDevice("test:0")},
+        Garbled{"resolution_negative", "[scanner]\ndevice=test:0\nresolution=-300\n", withDevice("test:0")},
+        Garbled{"resolution_absurd", "[scanner]\ndevice=test:0\nresolution=99999999\n", withDevice("test:0")},
+        Garbled{"unknown_mode", "[scanner]\ndevice=test:0\nmode=purple\n", withDevice("test:0")},
+        Garbled{"keys_without_their_group", "device=test:0\nmode=gray\n", {}}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(ScanSettings, UnwritablePlaceThrowsAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("parvela"));
+    scantest::writeFile(blocker, "a file where the folder should be");
+    EXPECT_THROW(ScanSettings{}.save(blocker + QStringLiteral("/scanner.ini")), scan::ScanError);
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("parvela")});
+    EXPECT_EQ(scantest::readFile(blocker), QByteArray("a file where the folder should be"));
+}
+
+TEST(ScanSettings, DefaultPathIsTheControlsOwnFileInTheUsersConfigurationFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1), 0);
+    EXPECT_EQ(ScanSettings::defaultPath(), dir.path() + QStringLiteral("/parvela/scanner.ini"));
+}
+
+} // namespace
