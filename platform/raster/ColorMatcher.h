@@ -7,6 +7,16 @@
 
 namespace raster {
 
+// What the halftone palette's structure allows to be worked out ahead: per channel, its share of the
+// nearest cube colour's index and its squared distance to it; per sum of the channels, the nearest of
+// the greys laid between the cube's.
+struct HalftoneMatchTables {
+    std::array<std::array<std::uint32_t, 256>, 3> cubeIndex;
+    std::array<std::uint32_t, 256> cubeError;
+    std::array<std::uint8_t, 766> greyIndex;
+    std::array<std::int32_t, 766> greyLevel;
+};
+
 // The nearest entry of a colour table to a colour: least squared distance in red, green and blue, the
 // lowest index on a tie. No dithering. For the halftone palette the answer is worked out from the
 // palette's structure in constant time, since a colour scan asks once for nearly every pixel; any
@@ -19,17 +29,18 @@ public:
     {
         if (!m_halftone)
             return Search(red, green, blue);
-        const std::uint32_t cube = m_cubeIndex[0][red] + m_cubeIndex[1][green] + m_cubeIndex[2][blue];
-        const std::uint32_t cubeError = m_cubeError[red] + m_cubeError[green] + m_cubeError[blue];
+        const HalftoneMatchTables &t = *m_halftone;
+        const std::uint32_t cube = t.cubeIndex[0][red] + t.cubeIndex[1][green] + t.cubeIndex[2][blue];
+        const std::uint32_t cubeError = t.cubeError[red] + t.cubeError[green] + t.cubeError[blue];
         // The distance to a grey v grows with (v - mean)^2, so the nearest grey depends on the sum alone.
         const std::uint32_t sum = red + green + blue;
-        const std::int32_t grey = m_greyLevel[sum];
+        const std::int32_t grey = t.greyLevel[sum];
         const std::int32_t dr = static_cast<std::int32_t>(red) - grey;
         const std::int32_t dg = static_cast<std::int32_t>(green) - grey;
         const std::int32_t db = static_cast<std::int32_t>(blue) - grey;
         const auto greyError = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
         // The cube comes first in the table, so it wins a tie.
-        return greyError < cubeError ? m_greyIndex[sum] : static_cast<std::uint8_t>(cube);
+        return greyError < cubeError ? t.greyIndex[sum] : static_cast<std::uint8_t>(cube);
     }
 
     std::uint8_t Nearest(std::uint32_t rgb) const { return Nearest(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
@@ -38,11 +49,7 @@ private:
     std::uint8_t Search(std::uint32_t red, std::uint32_t green, std::uint32_t blue) const;
 
     ColorTable m_table;
-    bool m_halftone = false;
-    std::array<std::array<std::uint32_t, 256>, 3> m_cubeIndex{}; // a channel's share of the cube index
-    std::array<std::uint32_t, 256> m_cubeError{};
-    std::array<std::uint8_t, 766> m_greyIndex{};  // by red + green + blue
-    std::array<std::int32_t, 766> m_greyLevel{};
+    const HalftoneMatchTables *m_halftone = nullptr;
 };
 
 } // namespace raster
