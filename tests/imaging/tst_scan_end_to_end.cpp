@@ -2,7 +2,6 @@
 
 #include "app/Unit1.h"
 
-#include "ScanProgressDialog.h"
 #include "ScanSettings.h"
 
 #include "ModalWatcher.h"
@@ -11,6 +10,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -131,8 +131,11 @@ private slots:
         old.close();
         QTimer cancel;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            if (auto *progress = qobject_cast<scan::ScanProgressDialog *>(QApplication::activeModalWidget()))
-                progress->reject();
+            // Pressing Cancel as a person would: the dialog lives in the control's plug-in.
+            QWidget *progress = QApplication::activeModalWidget();
+            if (progress && progress->inherits("scan::ScanProgressDialog"))
+                if (auto *cancelButton = progress->findChild<QPushButton *>(QStringLiteral("cancel")))
+                    QTest::mouseClick(cancelButton, Qt::LeftButton);
         });
         cancel.start(300);
         ModalWatcher errors;
