@@ -51,7 +51,7 @@ QImage::Format PageWriter::storedFormat(const QImage &page)
     }
 }
 
-void PageWriter::write(const QImage &page, const QString &path)
+void PageWriter::write(const QImage &page, const QString &path, const std::function<bool()> &stillWanted)
 {
     const QString failure = QStringLiteral("無法寫入影像檔「%1」").arg(QDir::toNativeSeparators(path));
     if (page.isNull())
@@ -67,7 +67,10 @@ void PageWriter::write(const QImage &page, const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：") + reasonFor(file.error(), path, 0));
     QImageWriter writer(&file, "bmp");
-    if (!writer.write(stored) || !file.commit()) {
+    const bool written = writer.write(stored);
+    if (written && stillWanted && !stillWanted())
+        throw ScanError(SANE_STATUS_CANCELLED);
+    if (!written || !file.commit()) {
         throw ScanError(SANE_STATUS_IO_ERROR,
                         failure + QStringLiteral("：") + reasonFor(file.error(), path, bytesNeeded));
     }

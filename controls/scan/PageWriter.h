@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 namespace scan {
 
 // Writes a scanned page as a BMP file: lineart (Format_Mono) as 1 bit per pixel with a
@@ -14,8 +16,9 @@ class PageWriter
 public:
     // Writes through a temporary file beside `path` and a rename, so `path` holds either its old
     // content or the whole new page, never part of one. Throws ScanError; no file is left behind
-    // then, and an existing file at `path` is untouched.
-    static void write(const QImage &page, const QString &path);
+    // then, and an existing file at `path` is untouched. `stillWanted`, when given, is asked just
+    // before the rename: false discards the new page and throws a CANCELLED ScanError.
+    static void write(const QImage &page, const QString &path, const std::function<bool()> &stillWanted = {});
 
     // The format `write` stores `page` in: Mono, Grayscale8 or RGB888.
     static QImage::Format storedFormat(const QImage &page);

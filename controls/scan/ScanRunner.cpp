@@ -68,9 +68,7 @@ ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &s
                 const int dotsPerInch = device.applySettings(settings);
                 const QImage page = session.scan(dotsPerInch, progressTo(dialog));
                 // A Cancel pressed after the last byte arrived still means "no new page".
-                if (session.isCancelRequested())
-                    throw ScanError(SANE_STATUS_CANCELLED);
-                PageWriter::write(page, bmpPath);
+                PageWriter::write(page, bmpPath, [&session] { return !session.isCancelRequested(); });
             });
         },
         [&session] { session.cancel(); });

@@ -113,6 +113,21 @@ TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
+TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, "old page");
+    try {
+        scan::PageWriter::write(picture(QImage::Format_RGB888), path, [] { return false; });
+        FAIL() << "no error";
+    } catch (const scan::ScanError &e) {
+        EXPECT_TRUE(e.isCancelled());
+    }
+    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
 TEST(PageWriter, FailureThrowsAndLeavesNoFile)
 {
     QTemporaryDir dir;

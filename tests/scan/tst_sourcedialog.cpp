@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ private slots:
     void listsDevicesAndTheChosenDevicesSettings();
     void startsFromTheCurrentChoice();
     void okStoresAChoiceMadeWithTheKeyboard();
+    void choiceThatCannotBeStoredIsStillUsed();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void everyControlHasAnAccessibleName_data();
@@ -119,6 +121,27 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
     QVERIFY(chosen);
     QCOMPARE(*chosen, expected);
     QCOMPARE(ScanSettings::load(path), expected);
+}
+
+void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
+{
+    QTemporaryDir dir;
+    scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
+    QString warning;
+    scantest::whenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
+        auto *dialog = static_cast<SourceDialog *>(window);
+        QTRY_VERIFY(!dialog->isBusy());
+        scantest::whenModalShown("QMessageBox", [&warning](QWidget *box) {
+            warning = static_cast<QMessageBox *>(box)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    const auto chosen =
+        SourceDialog::choose(nullptr, ScanSettings{}, dir.filePath(QStringLiteral("parvela/scanner.ini")));
+
+    QCOMPARE(chosen, std::optional(ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
+    QVERIFY2(warning.contains(QStringLiteral("無法儲存掃描器設定")), qPrintable(warning));
 }
 
 void TestSourceDialog::cancelChangesNothing_data()
