@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ScanFile {
     bench::ScanSpec spec;
@@ -25,7 +26,8 @@ struct ScanFile {
 void FitAndSave(benchmark::State &state, ScanFile &scan, const std::string &out)
 {
     if (!scan.written) {
-        raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(scan.spec))), scan.path);
+        raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(scan.spec))),
+                                 scan.path);
         scan.written = true;
     }
     for (auto _ : state) {

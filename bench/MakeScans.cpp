@@ -16,7 +16,8 @@ int main(int argc, char **argv)
     try {
         for (const bench::ScanSpec &spec : bench::StandardScans()) {
             const std::string path = std::string(argv[1]) + "/" + spec.Name() + ".bmp";
-            raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(spec))), path);
+            raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(spec))),
+                                     path);
             std::printf("%s\n", path.c_str());
         }
     } catch (const std::exception &error) {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 constexpr double kA4WidthMm = 210.0;
 constexpr double kA4HeightMm = 297.0;
@@ -48,11 +50,13 @@ struct Page {
             return Region::Paper;
         const int cell = static_cast<int>((mx - 20) / 2.1);
         const double inCell = mx - 20 - cell * 2.1;
-        if (inCell >= 1.75 || Hash(static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(cell)) % 7 == 0)
+        if (inCell >= 1.75 ||
+            Hash(static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(cell)) % 7 == 0)
             return Region::Paper; // between letters, or a space
         const auto dotX = static_cast<std::uint32_t>(inCell / 0.35);
         const auto dotY = static_cast<std::uint32_t>(inLine / 0.4);
-        const std::uint32_t glyph = Hash(static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(cell), 1);
+        const std::uint32_t glyph =
+            Hash(static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(cell), 1);
         return Hash(glyph % 40, dotX, dotY) % 3 == 0 ? Region::Ink : Region::Paper;
     }
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 enum class ScanKind { OneBit, Grey, Colour };
 

@@ -14,7 +14,8 @@
 #include <cstring>
 #include <optional>
 
-namespace {
+namespace
+{
 
 // Whole reads are compared only for rasters this small, to keep the fuzzer fast.
 constexpr std::uint64_t kMaxComparedBytes = std::uint64_t{4} << 20;
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const raster::BmpLayout layout = raster::ReadBmpLayout(source);
     const raster::DibFormat &format = layout.format;
-    if (static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height) <= kMaxComparedBytes) {
+    if (static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height) <=
+        kMaxComparedBytes) {
         const raster::Dib expected = DrawFromWholeRead(source, pageWidth, pageHeight, screenDepth);
         for (int y = 0; y < pageHeight; ++y)
             if (std::memcmp(expected.ScanLine(y), page->ScanLine(y), expected.Stride()) != 0)

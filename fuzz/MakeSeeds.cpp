@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace
+{
 
 void Write(const std::string &path, const std::vector<std::uint8_t> &bytes)
 {

@@ -12,9 +12,11 @@
 #include <new>
 #include <stdexcept>
 
-namespace page {
+namespace page
+{
 
-namespace {
+namespace
+{
 
 constexpr int kScreenDepthForHalftone = 8;
 
@@ -98,7 +100,8 @@ std::unique_ptr<raster::Bitmap> FitImageToPage(raster::ByteSource &file, int pag
     // The source is drawn straight from the file: only the rows the stretch takes are ever read.
     if (fit.width > 0 && fit.height > 0) {
         const std::unique_ptr<raster::RowSource> rows = raster::OpenPixelRows(file, layout);
-        raster::StretchDraw(*page, fit.target, source, *rows, ChooseStretchMode(screenDepth, source.bitsPerPixel));
+        raster::StretchDraw(*page, fit.target, source, *rows,
+                            ChooseStretchMode(screenDepth, source.bitsPerPixel));
     }
     return std::make_unique<raster::Bitmap>(std::move(page));
 }

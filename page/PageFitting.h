@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-namespace page {
+namespace page
+{
 
 // The page both callers fit the working file into: A4 at 96 pixels per inch.
 inline constexpr int kPageWidth = 794;

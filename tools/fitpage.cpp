@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
+namespace
+{
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;

@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 
-namespace raster {
+namespace raster
+{
 
 const ColorTable &Bitmap::Colors() const
 {

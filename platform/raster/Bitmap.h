@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-namespace raster {
+namespace raster
+{
 
 // An image object: a handle on a device-independent raster that other bitmaps may share. The raster is
 // reference-counted and never changes once it is shared, so handing it on copies no pixels.
-class Bitmap {
-public:
+class Bitmap
+{
+  public:
     Bitmap() = default; // empty: 0 x 0, no raster
     explicit Bitmap(std::shared_ptr<const Dib> raster) : m_raster(std::move(raster)) {}
 
@@ -27,7 +29,7 @@ public:
 
     const std::shared_ptr<const Dib> &Raster() const { return m_raster; }
 
-private:
+  private:
     std::shared_ptr<const Dib> m_raster;
 };
 

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <limits>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
@@ -154,7 +156,8 @@ BmpLayout ReadBmpLayout(ByteSource &source)
     // A negative height means rows stored top-down; run-length data is always stored bottom-up.
     const bool topDown = header.height < 0;
     const bool runLength = compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4;
-    if (header.width < 0 || header.height == std::numeric_limits<std::int32_t>::min() || (topDown && runLength))
+    if (header.width < 0 || header.height == std::numeric_limits<std::int32_t>::min() ||
+        (topDown && runLength))
         throw InvalidGraphic();
     const std::int64_t height = topDown ? -header.height : header.height;
 
@@ -200,10 +203,10 @@ BmpLayout ReadBmpLayout(ByteSource &source)
         layout.format.masks = masks;
     }
 
-    const std::uint64_t declared =
-        header.imageSize ? header.imageSize
-                         : RowStride(static_cast<std::uint64_t>(header.width), static_cast<unsigned>(bitsPerPixel)) *
-                               static_cast<std::uint64_t>(height);
+    const std::uint64_t declared = header.imageSize ? header.imageSize
+                                                    : RowStride(static_cast<std::uint64_t>(header.width),
+                                                                static_cast<unsigned>(bitsPerPixel)) *
+                                                          static_cast<std::uint64_t>(height);
     layout.pixelOffset = at;
     layout.pixelBytes = std::min(declared, fileSize - std::min(at, fileSize));
     return layout;

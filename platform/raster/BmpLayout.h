@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 enum class BmpCompression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 // Sequential reads go in blocks of this size; a scan shrunk onto a page skips most rows, and those
 // are read one at a time so that the rows in between are never copied at all.
@@ -21,7 +23,8 @@ BmpPixelRows::BmpPixelRows(ByteSource &source, std::uint64_t offset, std::uint64
                            int rows)
     : m_source(source), m_offset(offset), m_stride(stride)
 {
-    m_bytes = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(rows));
+    m_bytes =
+        std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(rows));
     m_fullRows = stride ? static_cast<int>(m_bytes / stride) : 0;
     m_tail = stride ? static_cast<std::size_t>(m_bytes % stride) : 0;
     m_blockRows = stride ? std::max<std::size_t>(1, kBlockBytes / stride) : 0;
@@ -33,7 +36,8 @@ SourceRow BmpPixelRows::Row(int storageRow)
     m_lastAsked = storageRow;
     if (storageRow < m_fullRows) {
         if (storageRow >= m_blockFirst && storageRow < m_blockFirst + m_blockCount)
-            return {m_block.get() + static_cast<std::size_t>(storageRow - m_blockFirst) * m_stride, RowState::Data};
+            return {m_block.get() + static_cast<std::size_t>(storageRow - m_blockFirst) * m_stride,
+                    RowState::Data};
         const bool sequential = storageRow - last <= kSequentialStep;
         const int count = sequential ? static_cast<int>(std::min<std::size_t>(
                                            m_blockRows, static_cast<std::size_t>(m_fullRows - storageRow)))

@@ -8,25 +8,27 @@
 #include <cstdint>
 #include <memory>
 
-namespace raster {
+namespace raster
+{
 
 // The rows of an uncompressed BMP, read from the file as they are asked for. Bytes that the file
 // does not hold read as zero.
-class BmpPixelRows final : public RowSource {
-public:
+class BmpPixelRows final : public RowSource
+{
+  public:
     BmpPixelRows(ByteSource &source, std::uint64_t offset, std::uint64_t bytes, std::size_t stride, int rows);
 
     SourceRow Row(int storageRow) override;
 
-private:
+  private:
     const std::uint8_t *ZeroRow();
 
     ByteSource &m_source;
     std::uint64_t m_offset;
     std::uint64_t m_bytes;
     std::size_t m_stride;
-    int m_fullRows;      // rows the data holds whole
-    std::size_t m_tail;  // bytes of the row after them
+    int m_fullRows;     // rows the data holds whole
+    std::size_t m_tail; // bytes of the row after them
 
     std::unique_ptr<std::uint8_t[]> m_block;
     std::size_t m_blockRows = 0; // capacity, in rows

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <new>
 
-namespace raster {
+namespace raster
+{
 
 std::unique_ptr<RowSource> OpenPixelRows(ByteSource &source, const BmpLayout &layout)
 {
@@ -17,8 +18,9 @@ std::unique_ptr<RowSource> OpenPixelRows(ByteSource &source, const BmpLayout &la
     switch (layout.compression) {
     case BmpCompression::Rle8:
     case BmpCompression::Rle4:
-        return std::make_unique<RleRows>(source, layout.pixelOffset, layout.pixelBytes, format.width, format.height,
-                                         layout.compression == BmpCompression::Rle8 ? 8 : 4, layout.fileColors);
+        return std::make_unique<RleRows>(source, layout.pixelOffset, layout.pixelBytes, format.width,
+                                         format.height, layout.compression == BmpCompression::Rle8 ? 8 : 4,
+                                         layout.fileColors);
     case BmpCompression::Rgb:
     case BmpCompression::BitFields:
         break;
@@ -41,7 +43,8 @@ Bitmap ReadBitmap(ByteSource &source)
     if (dib->SizeInBytes() == 0)
         return Bitmap(std::move(dib));
     if (layout.compression == BmpCompression::Rgb || layout.compression == BmpCompression::BitFields) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(layout.pixelBytes, dib->SizeInBytes()));
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(layout.pixelBytes, dib->SizeInBytes()));
         if (source.ReadAt(layout.pixelOffset, dib->Bits(), size) != size)
             throw ReadError();
         return Bitmap(std::move(dib));

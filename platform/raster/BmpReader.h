@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-namespace raster {
+namespace raster
+{
 
 // The rows of the raster that layout describes, read from source as they are asked for.
 std::unique_ptr<RowSource> OpenPixelRows(ByteSource &source, const BmpLayout &layout);

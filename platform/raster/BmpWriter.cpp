@@ -8,9 +8,11 @@
 #include <array>
 #include <limits>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint16_t kBmpSignature = 0x4D42; // "BM", little-endian
 constexpr std::uint32_t kRgb = 0;
@@ -59,22 +61,22 @@ void WriteBitmap(const Dib &dib, ByteSink &sink)
 
     std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kMasksSize> header{};
     LittleEndianWriter out(header.data());
-    out.U16(kBmpSignature);                                     // file type
-    out.U32(static_cast<std::uint32_t>(fileSize));               // file size
-    out.U16(0);                                                 // reserved
-    out.U16(0);                                                 // reserved
-    out.U32(PixelOffset(dib));                                  // offset of the pixel rows
-    out.U32(kBmpInfoHeaderSize);                                // info header size
-    out.I32(dib.Width());                                       // width
-    out.I32(dib.Height());                                      // height, positive: bottom row first
-    out.U16(1);                                                 // planes
-    out.U16(static_cast<std::uint16_t>(dib.BitsPerPixel()));    // bits per pixel
-    out.U32(ownMasks ? kBitFields : kRgb);                      // compression
-    out.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));     // image size
-    out.I32(0);                                                 // horizontal resolution
-    out.I32(0);                                                 // vertical resolution
-    out.U32(entries);                                           // colours used
-    out.U32(0);                                                 // important colours
+    out.U16(kBmpSignature);                                  // file type
+    out.U32(static_cast<std::uint32_t>(fileSize));           // file size
+    out.U16(0);                                              // reserved
+    out.U16(0);                                              // reserved
+    out.U32(PixelOffset(dib));                               // offset of the pixel rows
+    out.U32(kBmpInfoHeaderSize);                             // info header size
+    out.I32(dib.Width());                                    // width
+    out.I32(dib.Height());                                   // height, positive: bottom row first
+    out.U16(1);                                              // planes
+    out.U16(static_cast<std::uint16_t>(dib.BitsPerPixel())); // bits per pixel
+    out.U32(ownMasks ? kBitFields : kRgb);                   // compression
+    out.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));  // image size
+    out.I32(0);                                              // horizontal resolution
+    out.I32(0);                                              // vertical resolution
+    out.U32(entries);                                        // colours used
+    out.U32(0);                                              // important colours
     if (ownMasks) {
         out.U32(dib.Format().masks.red);
         out.U32(dib.Format().masks.green);

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace raster {
+namespace raster
+{
 
 inline constexpr std::uint32_t kBmpFileHeaderSize = 14;
 inline constexpr std::uint32_t kBmpInfoHeaderSize = 40;

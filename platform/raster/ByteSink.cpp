@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kGatherBytes = std::size_t{64} << 10;
 

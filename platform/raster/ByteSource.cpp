@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace raster {
+namespace raster
+{
 
 FileByteSource::FileByteSource(const std::string &fileName)
 {
@@ -20,7 +21,8 @@ FileByteSource::FileByteSource(const std::string &fileName)
     m_fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0)
         throw FileOpenError(fileName);
-    struct stat status {};
+    struct stat status {
+    };
     if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         close(m_fd);
         throw FileOpenError(fileName);

@@ -5,12 +5,14 @@
 #include <span>
 #include <string>
 
-namespace raster {
+namespace raster
+{
 
 // Random access to the bytes of a file being read, so that only the parts of a scan that are needed
 // are ever copied out of it.
-class ByteSource {
-public:
+class ByteSource
+{
+  public:
     virtual ~ByteSource() = default;
 
     // The length, fixed when the source was opened.
@@ -21,8 +23,9 @@ public:
 };
 
 // A regular file, opened for reading.
-class FileByteSource final : public ByteSource {
-public:
+class FileByteSource final : public ByteSource
+{
+  public:
     // Throws FileOpenError when fileName cannot be opened or is not a regular file.
     explicit FileByteSource(const std::string &fileName);
     ~FileByteSource() override;
@@ -32,20 +35,21 @@ public:
     std::uint64_t Size() const override { return m_size; }
     std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override;
 
-private:
+  private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
 };
 
 // Bytes already in memory; the caller keeps them alive.
-class MemoryByteSource final : public ByteSource {
-public:
+class MemoryByteSource final : public ByteSource
+{
+  public:
     explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     std::uint64_t Size() const override { return m_bytes.size(); }
     std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override;
 
-private:
+  private:
     std::span<const std::uint8_t> m_bytes;
 };
 

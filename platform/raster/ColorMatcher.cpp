@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <limits>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr HalftoneMatchTables MakeHalftoneMatchTables()
 {
     HalftoneMatchTables t{};
-    constexpr std::array<int, 3> kWeights = {kHalftoneCubeLevels * kHalftoneCubeLevels, kHalftoneCubeLevels, 1};
+    constexpr std::array<int, 3> kWeights = {kHalftoneCubeLevels * kHalftoneCubeLevels, kHalftoneCubeLevels,
+                                             1};
     for (std::size_t c = 0; c < 256; ++c) {
         // The step is odd, so no channel value lies halfway between two levels.
         const int level = (static_cast<int>(c) + kHalftoneCubeStep / 2) / kHalftoneCubeStep;
@@ -42,7 +45,8 @@ constexpr HalftoneMatchTables kHalftoneMatchTables = MakeHalftoneMatchTables();
 } // namespace
 
 ColorMatcher::ColorMatcher(const ColorTable &table)
-    : m_table(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(table.size(), 256)))
+    : m_table(table.begin(),
+              table.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(table.size(), 256)))
 {
     if (std::equal(m_table.begin(), m_table.end(), kHalftonePalette.begin(), kHalftonePalette.end()))
         m_halftone = &kHalftoneMatchTables;

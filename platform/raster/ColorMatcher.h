@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 // What the halftone palette's structure allows to be worked out ahead: per channel, its share of the
 // nearest cube colour's index and its squared distance to it; per sum of the channels, the nearest of
@@ -21,8 +22,9 @@ struct HalftoneMatchTables {
 // lowest index on a tie. No dithering. For the halftone palette the answer is worked out from the
 // palette's structure in constant time, since a colour scan asks once for nearly every pixel; any
 // other table is searched entry by entry.
-class ColorMatcher {
-public:
+class ColorMatcher
+{
+  public:
     explicit ColorMatcher(const ColorTable &table);
 
     std::uint8_t Nearest(std::uint32_t red, std::uint32_t green, std::uint32_t blue) const
@@ -43,9 +45,12 @@ public:
         return greyError < cubeError ? t.greyIndex[sum] : static_cast<std::uint8_t>(cube);
     }
 
-    std::uint8_t Nearest(std::uint32_t rgb) const { return Nearest(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
+    std::uint8_t Nearest(std::uint32_t rgb) const
+    {
+        return Nearest(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    }
 
-private:
+  private:
     std::uint8_t Search(std::uint32_t red, std::uint32_t green, std::uint32_t blue) const;
 
     ColorTable m_table;

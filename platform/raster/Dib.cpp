@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-namespace raster {
+namespace raster
+{
 
 ColorMasks DefaultMasks(int bitsPerPixel)
 {
@@ -18,10 +19,12 @@ ColorMasks DefaultMasks(int bitsPerPixel)
 
 std::size_t DibFormat::Stride() const
 {
-    return static_cast<std::size_t>(RowStride(static_cast<std::uint64_t>(width), static_cast<unsigned>(bitsPerPixel)));
+    return static_cast<std::size_t>(
+        RowStride(static_cast<std::uint64_t>(width), static_cast<unsigned>(bitsPerPixel)));
 }
 
-namespace {
+namespace
+{
 
 std::size_t CheckedStride(const DibFormat &format)
 {

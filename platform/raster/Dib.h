@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace raster {
+namespace raster
+{
 
 // One colour-table entry, in the byte order of a BMP file.
 struct RgbQuad {
@@ -52,8 +53,9 @@ struct DibFormat {
 
 // A device-independent raster: a format and its pixel rows, each padded to whole 32-bit words.
 // Padding bytes are kept as they come, so that a raster read from a file writes back unchanged.
-class Dib {
-public:
+class Dib
+{
+  public:
     // All pixels zero. Throws std::bad_alloc when the memory cannot be had.
     explicit Dib(DibFormat format);
 
@@ -69,12 +71,15 @@ public:
     std::size_t SizeInBytes() const { return m_stride * static_cast<std::size_t>(m_format.height); }
 
     std::uint8_t *StorageRow(int row) { return Bits() + static_cast<std::size_t>(row) * m_stride; }
-    const std::uint8_t *StorageRow(int row) const { return Bits() + static_cast<std::size_t>(row) * m_stride; }
+    const std::uint8_t *StorageRow(int row) const
+    {
+        return Bits() + static_cast<std::size_t>(row) * m_stride;
+    }
     // Line y of the picture, 0 at the top, whatever the storage order.
     std::uint8_t *ScanLine(int y) { return StorageRow(m_format.StorageRow(y)); }
     const std::uint8_t *ScanLine(int y) const { return StorageRow(m_format.StorageRow(y)); }
 
-private:
+  private:
     DibFormat m_format;
     std::size_t m_stride;
     PixelBuffer m_pixels;

@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-namespace raster {
+namespace raster
+{
 
 FileOpenError::FileOpenError(const std::string &fileName) : Error("Cannot open file " + fileName) {}
 

@@ -3,65 +3,75 @@
 #include <stdexcept>
 #include <string>
 
-namespace raster {
+namespace raster
+{
 
 // The raster layer's failures. Each kind is its own class so that callers and tests can tell them
 // apart; what() is the message text the user sees, exactly.
-class Error : public std::runtime_error {
-public:
+class Error : public std::runtime_error
+{
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // "Cannot open file %s": the file to read could not be opened.
-class FileOpenError : public Error {
-public:
+class FileOpenError : public Error
+{
+  public:
     explicit FileOpenError(const std::string &fileName);
 };
 
 // "Cannot create file %s": the file to write could not be created or opened for writing.
-class FileCreateError : public Error {
-public:
+class FileCreateError : public Error
+{
+  public:
     explicit FileCreateError(const std::string &fileName);
 };
 
 // "Bitmap image is not valid": the bytes are not a bitmap this reader understands.
-class InvalidGraphic : public Error {
-public:
+class InvalidGraphic : public Error
+{
+  public:
     InvalidGraphic();
 };
 
 // "Stream read error": fewer bytes could be read than the format requires, or the read failed.
-class ReadError : public Error {
-public:
+class ReadError : public Error
+{
+  public:
     ReadError();
 };
 
 // "Stream write error": fewer bytes were written than asked.
-class WriteError : public Error {
-public:
+class WriteError : public Error
+{
+  public:
     WriteError();
 };
 
 // "System Error.  Code: %d." followed by a line break and the system's text for that code.
-class SystemError : public Error {
-public:
+class SystemError : public Error
+{
+  public:
     explicit SystemError(int code);
 
     int Code() const noexcept { return m_code; }
 
-private:
+  private:
     int m_code;
 };
 
 // "Floating point division by zero".
-class ZeroDivide : public Error {
-public:
+class ZeroDivide : public Error
+{
+  public:
     ZeroDivide();
 };
 
 // The drawing resources ran out while a raster was being built.
-class OutOfResources : public Error {
-public:
+class OutOfResources : public Error
+{
+  public:
     OutOfResources();
 };
 

@@ -1,6 +1,7 @@
 #include "HalftonePalette.h"
 
-namespace raster {
+namespace raster
+{
 
 ColorTable CreateHalftonePalette()
 {

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 // The 256 colours every page is reduced to. Scans are mostly paper, ink and greys, so the palette is a
 // 6 x 6 x 6 colour cube (216 colours, black and white among them) followed by 40 more greys laid
@@ -36,9 +37,10 @@ constexpr std::array<RgbQuad, kHalftonePaletteSize> MakeHalftonePalette()
     for (int step = 0; step < kHalftoneCubeLevels - 1; ++step)
         for (int k = 1; k <= kHalftoneGreysPerStep; ++k) {
             // Rounded to the nearest of (step + k/9) * 51.
-            const int twice = 2 * (step * kHalftoneCubeStep * (kHalftoneGreysPerStep + 1) + k * kHalftoneCubeStep);
-            const auto level =
-                static_cast<std::uint8_t>((twice + kHalftoneGreysPerStep + 1) / (2 * (kHalftoneGreysPerStep + 1)));
+            const int twice =
+                2 * (step * kHalftoneCubeStep * (kHalftoneGreysPerStep + 1) + k * kHalftoneCubeStep);
+            const auto level = static_cast<std::uint8_t>((twice + kHalftoneGreysPerStep + 1) /
+                                                         (2 * (kHalftoneGreysPerStep + 1)));
             palette[next++] = {level, level, level, 0};
         }
     return palette;

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 // BMP integers are little-endian whatever the machine; these read and write them byte by byte.
 
@@ -24,8 +25,9 @@ inline std::int32_t ReadI32(const std::uint8_t *p)
 }
 
 // Appends little-endian fields to a fixed buffer, one call per header field.
-class LittleEndianWriter {
-public:
+class LittleEndianWriter
+{
+  public:
     explicit LittleEndianWriter(std::uint8_t *buffer) : m_buffer(buffer) {}
 
     void U8(std::uint8_t value) { m_buffer[m_size++] = value; }
@@ -43,7 +45,7 @@ public:
 
     std::size_t Size() const { return m_size; }
 
-private:
+  private:
     std::uint8_t *m_buffer;
     std::size_t m_size = 0;
 };

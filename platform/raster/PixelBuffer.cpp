@@ -6,9 +6,11 @@
 
 #include <sys/mman.h>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

@@ -3,13 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 // Zero-filled memory for pixel rows. Fresh memory is expensive on first touch (several milliseconds
 // per megabyte on the machines we run on), so large buffers come straight from the kernel, already
 // zero, and ask for huge pages; a buffer that is never written costs nothing.
-class PixelBuffer {
-public:
+class PixelBuffer
+{
+  public:
     PixelBuffer() = default;
     explicit PixelBuffer(std::size_t size); // throws std::bad_alloc
     ~PixelBuffer();
@@ -22,7 +24,7 @@ public:
     std::uint8_t *Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
 
-private:
+  private:
     void Release() noexcept;
 
     std::uint8_t *m_data = nullptr;

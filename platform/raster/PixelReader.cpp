@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <bit>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 std::uint32_t Rgb(const RgbQuad &quad)
 {
-    return static_cast<std::uint32_t>(quad.red) << 16 | static_cast<std::uint32_t>(quad.green) << 8 | quad.blue;
+    return static_cast<std::uint32_t>(quad.red) << 16 | static_cast<std::uint32_t>(quad.green) << 8 |
+           quad.blue;
 }
 
 } // namespace
@@ -21,7 +24,8 @@ PixelReader::PixelReader(const DibFormat &format) : m_bitsPerPixel(format.bitsPe
         for (std::size_t i = 0; i < count; ++i)
             m_palette[i] = Rgb(format.colors[i]);
     }
-    m_channels = {MakeChannel(format.masks.red), MakeChannel(format.masks.green), MakeChannel(format.masks.blue)};
+    m_channels = {MakeChannel(format.masks.red), MakeChannel(format.masks.green),
+                  MakeChannel(format.masks.blue)};
 }
 
 PixelReader::Channel PixelReader::MakeChannel(std::uint32_t mask)
@@ -50,7 +54,8 @@ std::uint32_t PixelReader::Extract(const Channel &channel, std::uint32_t pixel)
 
 std::uint32_t PixelReader::MaskedColor(std::uint32_t pixel) const
 {
-    return Extract(m_channels[0], pixel) << 16 | Extract(m_channels[1], pixel) << 8 | Extract(m_channels[2], pixel);
+    return Extract(m_channels[0], pixel) << 16 | Extract(m_channels[1], pixel) << 8 |
+           Extract(m_channels[2], pixel);
 }
 
 std::uint32_t PixelReader::ColorAt(const std::uint8_t *row, std::uint32_t x) const

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace raster {
+namespace raster
+{
 
 // A raster of 1, 4, 8, 16, 24 or 32 bits per pixel stores its rows padded to whole 32-bit words.
 // Reader, writer and tests share this one definition.

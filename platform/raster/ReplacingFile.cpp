@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr int kNameAttempts = 64;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -43,7 +45,8 @@ ReplacingFile::ReplacingFile(const std::string &fileName) : m_fileName(fileName)
 {
     if (fileName.empty())
         throw FileCreateError(fileName);
-    struct stat status {};
+    struct stat status {
+    };
     bool exists = lstat(fileName.c_str(), &status) == 0;
     if (exists && S_ISLNK(status.st_mode)) {
         // Written through the link, as opening the name for writing would. A dangling link is replaced.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 constexpr int kEscape = 0;

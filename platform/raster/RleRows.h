@@ -10,20 +10,22 @@
 #include <cstdint>
 #include <memory>
 
-namespace raster {
+namespace raster
+{
 
 // The rows of a run-length BMP (8 or 4 bits per pixel), decoded as they are asked for into 32-bit
 // colour, the screen's pixel format. Pixels that the data never reaches (skipped by a delta or an end
 // of line, or past the end of the data) are zero. Runs and deltas that reach past the row's end are cut
 // there rather than carried on to the next row; a delta past the last row ends the picture.
-class RleRows final : public RowSource {
-public:
-    RleRows(ByteSource &source, std::uint64_t offset, std::uint64_t bytes, int width, int height, int bitsPerPixel,
-            const ColorTable &colors);
+class RleRows final : public RowSource
+{
+  public:
+    RleRows(ByteSource &source, std::uint64_t offset, std::uint64_t bytes, int width, int height,
+            int bitsPerPixel, const ColorTable &colors);
 
     SourceRow Row(int storageRow) override;
 
-private:
+  private:
     int NextByte();
     // Decodes one code. Pixels land in the held row only when the cursor is on target.
     void DecodeCode(int target);

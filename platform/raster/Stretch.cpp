@@ -9,16 +9,22 @@
 #include <stdexcept>
 #include <vector>
 
-namespace raster {
+namespace raster
+{
 
-namespace {
+namespace
+{
 
 // How the positions along one side of the target take positions of the source.
-class AxisMap {
-public:
+class AxisMap
+{
+  public:
     AxisMap(int sourceLength, int targetLength) : m_source(sourceLength), m_target(targetLength) {}
 
-    int Pick(int t) const { return static_cast<int>((2 * static_cast<std::int64_t>(t) + 1) * m_source / (2 * m_target)); }
+    int Pick(int t) const
+    {
+        return static_cast<int>((2 * static_cast<std::int64_t>(t) + 1) * m_source / (2 * m_target));
+    }
 
     struct Span {
         int begin;
@@ -33,7 +39,7 @@ public:
         return {CeilDiv(t * m_source, m_target), CeilDiv((t + 1) * m_source, m_target)};
     }
 
-private:
+  private:
     static int CeilDiv(std::int64_t a, std::int64_t b) { return static_cast<int>((a + b - 1) / b); }
 
     std::int64_t m_source;
@@ -83,8 +89,9 @@ std::uint32_t Average(const std::uint64_t (&sum)[3], std::uint64_t count)
     return rgb;
 }
 
-class Stretcher {
-public:
+class Stretcher
+{
+  public:
     Stretcher(Dib &target, const Rect &rect, const DibFormat &source, RowSource &rows)
         : m_target(target), m_rect(rect), m_source(source), m_rows(rows), m_reader(source),
           m_matcher(target.Colors()), m_xMap(source.width, rect.right - rect.left),
@@ -103,12 +110,11 @@ public:
     void AndOneBit();
     void Blocks(StretchMode mode);
 
-private:
+  private:
     std::size_t Columns() const { return static_cast<std::size_t>(m_x1 - m_x0); }
     std::uint8_t *TargetRow(int y) { return m_target.ScanLine(y) + m_x0; }
     // Target rows in the order that takes source rows front to back.
-    template <class Visit>
-    void ForEachTargetRow(Visit visit)
+    template <class Visit> void ForEachTargetRow(Visit visit)
     {
         if (m_source.order == RowOrder::BottomUp)
             for (int y = m_y1 - 1; y >= m_y0; --y)
@@ -133,8 +139,7 @@ private:
         return spans;
     }
 
-    template <class Convert>
-    void DeleteRows(Convert convert);
+    template <class Convert> void DeleteRows(Convert convert);
 
     Dib &m_target;
     Rect m_rect;
@@ -148,8 +153,7 @@ private:
     std::uint8_t m_zeroIndex;
 };
 
-template <class Convert>
-void Stretcher::DeleteRows(Convert convert)
+template <class Convert> void Stretcher::DeleteRows(Convert convert)
 {
     const std::size_t n = Columns();
     int heldRow = -1;
@@ -195,7 +199,8 @@ void Stretcher::Delete()
         const auto mask = static_cast<std::uint8_t>((1u << depth) - 1);
         std::vector<std::uint8_t> shift(n);
         for (std::size_t i = 0; i < n; ++i) {
-            shift[i] = static_cast<std::uint8_t>((perByte - 1 - sourceX[i] % perByte) * static_cast<std::uint32_t>(depth));
+            shift[i] = static_cast<std::uint8_t>((perByte - 1 - sourceX[i] % perByte) *
+                                                 static_cast<std::uint32_t>(depth));
             sourceX[i] /= perByte;
         }
         return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
@@ -214,8 +219,8 @@ void Stretcher::Delete()
             std::uint8_t lastIndex = m_matcher.Nearest(0);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint8_t *p = in + sourceX[i];
-                const std::uint32_t color = static_cast<std::uint32_t>(p[2]) << 16 |
-                                            static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+                const std::uint32_t color =
+                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
                 if (color != last) {
                     last = color;
                     lastIndex = m_matcher.Nearest(p[2], p[1], p[0]);
@@ -249,9 +254,9 @@ void Stretcher::AndOneBit()
         const auto length = static_cast<std::uint32_t>(spans[i].end - spans[i].begin);
         narrow = narrow && length <= kMaxWindowBits;
         const std::uint32_t skip = begin & 7;
-        windows[i] = {begin >> 3, length <= kMaxWindowBits ? (~std::uint64_t{0} >> skip) &
-                                                                  ~(~std::uint64_t{0} >> (skip + length))
-                                                            : 0};
+        windows[i] = {begin >> 3, length <= kMaxWindowBits
+                                      ? (~std::uint64_t{0} >> skip) & ~(~std::uint64_t{0} >> (skip + length))
+                                      : 0};
     }
     const std::size_t stride = m_source.Stride();
     // Over the rows of a block, OR tells whether any pixel of a column span is 1, AND whether all are.

@@ -3,7 +3,8 @@
 #include "Dib.h"
 #include "RowSource.h"
 
-namespace raster {
+namespace raster
+{
 
 // How a stretch combines the source pixels that fall on one target pixel when it shrinks. Enlarging
 // repeats source pixels in every mode.

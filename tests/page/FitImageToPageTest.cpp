@@ -14,7 +14,8 @@
 #include <optional>
 #include <set>
 
-namespace {
+namespace
+{
 
 using bmptest::ReadCase;
 
@@ -36,7 +37,8 @@ std::string MessageOf(const std::function<void()> &action)
     return "(no error)";
 }
 
-std::unique_ptr<raster::Bitmap> Fit(const std::vector<std::uint8_t> &file, std::optional<int> screenDepth = {})
+std::unique_ptr<raster::Bitmap> Fit(const std::vector<std::uint8_t> &file,
+                                    std::optional<int> screenDepth = {})
 {
     raster::MemoryByteSource source(file);
     return page::FitImageToPage(source, 794, 1123, screenDepth);
@@ -79,7 +81,9 @@ void ExpectWhiteOutside(const raster::Bitmap &page, const raster::Rect &target)
             }
 }
 
-class FitFile : public ::testing::TestWithParam<std::tuple<ReadCase, std::optional<int>>> {};
+class FitFile : public ::testing::TestWithParam<std::tuple<ReadCase, std::optional<int>>>
+{
+};
 
 TEST_P(FitFile, GivesAWhitePageDrawnAsFromAWholeReadOrTheReadersError)
 {
@@ -119,7 +123,8 @@ TEST(FitImageToPage, AThinLineInAOneBitA4ScanSurvivesOnThePage)
     spec.pixels.assign(stride * 3508, 0xFF);
     constexpr int kColumn = 1001;
     for (int row = 0; row < 3508; ++row)
-        spec.pixels[static_cast<std::size_t>(row) * stride + kColumn / 8] &= static_cast<std::uint8_t>(~(0x80 >> kColumn % 8));
+        spec.pixels[static_cast<std::size_t>(row) * stride + kColumn / 8] &=
+            static_cast<std::uint8_t>(~(0x80 >> kColumn % 8));
     const auto page = Fit(bmptest::BuildBmp(spec));
     const std::uint8_t black = Halftone().Nearest(0);
     const int x = static_cast<int>(kColumn * 794L / 2480);
@@ -210,7 +215,8 @@ TEST(FitImageToPage, ASmallSourceIsEnlargedByRepeatingItsPixels)
     for (int y = 261; y < 861; ++y)
         for (int x = 0; x < 794; ++x)
             ASSERT_EQ(page->ScanLine(y)[x],
-                      Halftone().Nearest(reader.ColorAt(whole.ScanLine((y - 261) / 2), static_cast<std::uint32_t>(x / 2))))
+                      Halftone().Nearest(
+                          reader.ColorAt(whole.ScanLine((y - 261) / 2), static_cast<std::uint32_t>(x / 2))))
                 << x << "," << y;
 }
 
@@ -249,7 +255,8 @@ TEST(FitImageToPage, APageBeyondThePlatformsLimitRunsOutOfResources)
     spec.pixels = {1, 2, 3, 0};
     const std::vector<std::uint8_t> file = bmptest::BuildBmp(spec);
     raster::MemoryByteSource source(file);
-    EXPECT_EQ(MessageOf([&] { page::FitImageToPage(source, 300000, 10, std::nullopt); }), "Out of system resources");
+    EXPECT_EQ(MessageOf([&] { page::FitImageToPage(source, 300000, 10, std::nullopt); }),
+              "Out of system resources");
 }
 
 } // namespace

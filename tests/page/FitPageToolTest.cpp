@@ -9,7 +9,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-namespace {
+namespace
+{
 
 struct ToolRun {
     int status;
@@ -69,8 +70,8 @@ struct FailureCase {
     const char *name;
     std::vector<std::uint8_t> input; // written to the input file unless the case names none
     bool inputExists;
-    const char *output;              // relative to the test's folder
-    std::string message;             // %s stands for the file the message names
+    const char *output;  // relative to the test's folder
+    std::string message; // %s stands for the file the message names
 };
 
 TEST(FitPageTool, FailsWithExitStatusOneAndTheMessageAlone)
@@ -78,10 +79,14 @@ TEST(FitPageTool, FailsWithExitStatusOneAndTheMessageAlone)
     const FailureCase cases[] = {
         {"missing input", {}, false, "page.bmp", "Cannot open file %in"},
         {"empty input", {}, true, "page.bmp", "Floating point division by zero"},
-        {"input not a bitmap", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!'}, true,
-         "page.bmp", "Bitmap image is not valid"},
+        {"input not a bitmap",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!'},
+         true,
+         "page.bmp",
+         "Bitmap image is not valid"},
         {"input cut short", {'B', 'M', 1, 2}, true, "page.bmp", "Stream read error"},
-        {"output in a missing folder", A300DpiGreyScan(), true, "nowhere/page.bmp", "Cannot create file %out"},
+        {"output in a missing folder", A300DpiGreyScan(), true, "nowhere/page.bmp",
+         "Cannot create file %out"},
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);

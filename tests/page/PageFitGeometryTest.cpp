@@ -6,7 +6,8 @@
 #include <optional>
 #include <utility>
 
-namespace {
+namespace
+{
 
 struct GeometryCase {
     const char *name;
@@ -23,7 +24,9 @@ void PrintTo(const GeometryCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class PageGeometry : public ::testing::TestWithParam<GeometryCase> {};
+class PageGeometry : public ::testing::TestWithParam<GeometryCase>
+{
+};
 
 TEST_P(PageGeometry, ScalesToFitKeepingTheShapeAndCentres)
 {
@@ -39,16 +42,29 @@ TEST_P(PageGeometry, ScalesToFitKeepingTheShapeAndCentres)
 INSTANTIATE_TEST_SUITE_P(
     Sources, PageGeometry,
     ::testing::Values(
-        GeometryCase{"A4At200PixelsPerInchFillsThePage", 1654, 2339, 794.0 / 1654, 794, 1123, {0, 0, 794, 1123}},
-        GeometryCase{"A4At300PixelsPerInchFillsThePage", 2480, 3508, 1123.0 / 3508, 794, 1123, {0, 0, 794, 1123}},
-        GeometryCase{"WiderThanA4LeavesAnOddMarginsExtraRowBelow", 1700, 2200, 794.0 / 1700, 794, 1028,
+        GeometryCase{
+            "A4At200PixelsPerInchFillsThePage", 1654, 2339, 794.0 / 1654, 794, 1123, {0, 0, 794, 1123}},
+        GeometryCase{
+            "A4At300PixelsPerInchFillsThePage", 2480, 3508, 1123.0 / 3508, 794, 1123, {0, 0, 794, 1123}},
+        GeometryCase{"WiderThanA4LeavesAnOddMarginsExtraRowBelow",
+                     1700,
+                     2200,
+                     794.0 / 1700,
+                     794,
+                     1028,
                      {0, 47, 794, 1075}},
         GeometryCase{"ThePageSizeIsNotScaled", 794, 1123, 1.0, 794, 1123, {0, 0, 794, 1123}},
         GeometryCase{"ASmallerSourceIsEnlarged", 397, 300, 2.0, 794, 600, {0, 261, 794, 861}},
         GeometryCase{"ASquareIsCentredVertically", 100, 100, 7.94, 794, 794, {0, 164, 794, 958}},
-        GeometryCase{"ATallSourceIsCentredWithItsExtraColumnRight", 2, 3, 1123.0 / 3, 749, 1123, {22, 0, 771, 1123}},
+        GeometryCase{
+            "ATallSourceIsCentredWithItsExtraColumnRight", 2, 3, 1123.0 / 3, 749, 1123, {22, 0, 771, 1123}},
         GeometryCase{"AHalfRoundsToTheEvenNeighbour", 4, 1, 198.5, 794, 198, {0, 462, 794, 660}},
-        GeometryCase{"ASliverNarrowerThanHalfAPixelDrawsNothing", 1, 100000, 1123.0 / 100000, 0, 1123,
+        GeometryCase{"ASliverNarrowerThanHalfAPixelDrawsNothing",
+                     1,
+                     100000,
+                     1123.0 / 100000,
+                     0,
+                     1123,
                      {397, 0, 397, 1123}}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
@@ -87,11 +103,16 @@ TEST(PageGeometry, HalftoneOnlyOnAShallowScreenBelowTheSourcesDepth)
 {
     using raster::StretchMode;
     const ModeCase cases[] = {
-        {std::nullopt, 1, StretchMode::AndScans},   {std::nullopt, 8, StretchMode::DeleteScans},
-        {std::nullopt, 24, StretchMode::DeleteScans}, {32, 24, StretchMode::DeleteScans},
-        {16, 32, StretchMode::DeleteScans},         {8, 8, StretchMode::DeleteScans},
-        {8, 24, StretchMode::Halftone},             {4, 8, StretchMode::Halftone},
-        {1, 1, StretchMode::AndScans},              {4, 1, StretchMode::AndScans},
+        {std::nullopt, 1, StretchMode::AndScans},
+        {std::nullopt, 8, StretchMode::DeleteScans},
+        {std::nullopt, 24, StretchMode::DeleteScans},
+        {32, 24, StretchMode::DeleteScans},
+        {16, 32, StretchMode::DeleteScans},
+        {8, 8, StretchMode::DeleteScans},
+        {8, 24, StretchMode::Halftone},
+        {4, 8, StretchMode::Halftone},
+        {1, 1, StretchMode::AndScans},
+        {4, 1, StretchMode::AndScans},
         {8, 32, StretchMode::Halftone},
     };
     for (const ModeCase &c : cases)

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 std::shared_ptr<raster::Dib> MakeRaster(int width, int height, std::uint8_t fill)
 {

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
-namespace {
+namespace
+{
 
 using bmptest::ReadCase;
 
-class BmpReading : public ::testing::TestWithParam<ReadCase> {};
+class BmpReading : public ::testing::TestWithParam<ReadCase>
+{
+};
 
 std::string MessageOf(const std::function<void()> &action)
 {
@@ -62,7 +65,8 @@ TEST_P(BmpReading, RowsReadOnDemandMatchTheWholeRead)
     const raster::Dib &whole = *bitmap.Raster();
     bool restZero = false;
     for (int r = 0; r < whole.Height(); ++r) {
-        const raster::SourceRow row = restZero ? raster::SourceRow{nullptr, raster::RowState::ZeroToEnd} : rows->Row(r);
+        const raster::SourceRow row =
+            restZero ? raster::SourceRow{nullptr, raster::RowState::ZeroToEnd} : rows->Row(r);
         restZero = row.state == raster::RowState::ZeroToEnd;
         const std::vector<std::uint8_t> zero(whole.Stride(), 0);
         const std::uint8_t *expected = row.state == raster::RowState::Data ? row.bytes : zero.data();

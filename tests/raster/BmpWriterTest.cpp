@@ -1,5 +1,5 @@
-#include "BmpReader.h"
 #include "BmpWriter.h"
+#include "BmpReader.h"
 #include "HalftonePalette.h"
 #include "LittleEndian.h"
 #include "PixelReader.h"
@@ -10,7 +10,8 @@
 #include <cstring>
 #include <random>
 
-namespace {
+namespace
+{
 
 raster::Dib MakePage()
 {
@@ -44,18 +45,30 @@ TEST(BmpWriter, APageIsWrittenInTheFixedEightBitLayout)
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
     const Field fields[] = {
-        {"file size", 2, 4, 894986},   {"reserved", 6, 2, 0},           {"reserved", 8, 2, 0},
-        {"pixel offset", 10, 4, 1078}, {"info header size", 14, 4, 40}, {"width", 18, 4, 794},
-        {"height", 22, 4, 1123},       {"planes", 26, 2, 1},            {"bits per pixel", 28, 2, 8},
-        {"compression", 30, 4, 0},     {"image size", 34, 4, 893908},   {"horizontal resolution", 38, 4, 0},
-        {"vertical resolution", 42, 4, 0}, {"colours used", 46, 4, 256}, {"important colours", 50, 4, 0},
+        {"file size", 2, 4, 894986},
+        {"reserved", 6, 2, 0},
+        {"reserved", 8, 2, 0},
+        {"pixel offset", 10, 4, 1078},
+        {"info header size", 14, 4, 40},
+        {"width", 18, 4, 794},
+        {"height", 22, 4, 1123},
+        {"planes", 26, 2, 1},
+        {"bits per pixel", 28, 2, 8},
+        {"compression", 30, 4, 0},
+        {"image size", 34, 4, 893908},
+        {"horizontal resolution", 38, 4, 0},
+        {"vertical resolution", 42, 4, 0},
+        {"colours used", 46, 4, 256},
+        {"important colours", 50, 4, 0},
     };
     for (const Field &f : fields)
-        EXPECT_EQ(f.size == 2 ? raster::ReadU16(&file[f.offset]) : raster::ReadU32(&file[f.offset]), f.value) << f.name;
+        EXPECT_EQ(f.size == 2 ? raster::ReadU16(&file[f.offset]) : raster::ReadU32(&file[f.offset]), f.value)
+            << f.name;
     for (std::size_t i = 0; i < 256; ++i) {
         const raster::RgbQuad &c = page.Colors()[i];
         const std::uint8_t *entry = &file[54 + 4 * i];
-        EXPECT_TRUE(entry[0] == c.blue && entry[1] == c.green && entry[2] == c.red && entry[3] == 0) << "entry " << i;
+        EXPECT_TRUE(entry[0] == c.blue && entry[1] == c.green && entry[2] == c.red && entry[3] == 0)
+            << "entry " << i;
     }
     // 1123 rows of 796 bytes, the bottom row first, each ending in 2 padding bytes.
     for (int y = 0; y < 1123; ++y) {
@@ -76,7 +89,9 @@ TEST(BmpWriter, AnEmptyBitmapWritesNothing)
 // Bits per pixel, masks of their own, colour-table entries, storage order.
 using RoundTrip = std::tuple<int, bool, int, raster::RowOrder>;
 
-class BmpWriterRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class BmpWriterRoundTrip : public ::testing::TestWithParam<RoundTrip>
+{
+};
 
 TEST_P(BmpWriterRoundTrip, EveryRasterReadsBackAsItWasWritten)
 {
@@ -109,15 +124,19 @@ TEST_P(BmpWriterRoundTrip, EveryRasterReadsBackAsItWasWritten)
     const raster::PixelReader read(back.Raster()->Format());
     for (int y = 0; y < 3; ++y)
         for (std::uint32_t x = 0; x < 7; ++x)
-            EXPECT_EQ(read.ColorAt(back.ScanLine(y), x), written.ColorAt(dib.ScanLine(y), x)) << x << "," << y;
+            EXPECT_EQ(read.ColorAt(back.ScanLine(y), x), written.ColorAt(dib.ScanLine(y), x))
+                << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, BmpWriterRoundTrip,
-    ::testing::Values(RoundTrip{1, false, 2, raster::RowOrder::BottomUp}, RoundTrip{4, false, 5, raster::RowOrder::TopDown},
-                      RoundTrip{8, false, 256, raster::RowOrder::TopDown}, RoundTrip{8, false, 0, raster::RowOrder::BottomUp},
-                      RoundTrip{16, false, 0, raster::RowOrder::BottomUp}, RoundTrip{16, true, 0, raster::RowOrder::TopDown},
-                      RoundTrip{24, false, 0, raster::RowOrder::TopDown}, RoundTrip{32, false, 0, raster::RowOrder::BottomUp},
-                      RoundTrip{32, true, 0, raster::RowOrder::BottomUp}));
+INSTANTIATE_TEST_SUITE_P(Formats, BmpWriterRoundTrip,
+                         ::testing::Values(RoundTrip{1, false, 2, raster::RowOrder::BottomUp},
+                                           RoundTrip{4, false, 5, raster::RowOrder::TopDown},
+                                           RoundTrip{8, false, 256, raster::RowOrder::TopDown},
+                                           RoundTrip{8, false, 0, raster::RowOrder::BottomUp},
+                                           RoundTrip{16, false, 0, raster::RowOrder::BottomUp},
+                                           RoundTrip{16, true, 0, raster::RowOrder::TopDown},
+                                           RoundTrip{24, false, 0, raster::RowOrder::TopDown},
+                                           RoundTrip{32, false, 0, raster::RowOrder::BottomUp},
+                                           RoundTrip{32, true, 0, raster::RowOrder::BottomUp}));
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "ColorMatcher.h"
 #include "HalftonePalette.h"
+#include "ColorMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <random>
 #include <set>
 
-namespace {
+namespace
+{
 
 // The nearest colour by exhaustive search, written apart from the matcher so it can check it.
 std::uint8_t SearchNearest(const raster::ColorTable &table, int r, int g, int b)
@@ -84,7 +85,8 @@ TEST(ColorMatcher, FindsTheNearestHalftoneColourAsAnExhaustiveSearchDoes)
     std::uniform_int_distribution<int> channel(0, 255);
     for (int i = 0; i < 100000; ++i) {
         const int r = channel(random), g = channel(random), b = channel(random);
-        ASSERT_EQ(matcher.Nearest(static_cast<std::uint32_t>(r << 16 | g << 8 | b)), SearchNearest(palette, r, g, b))
+        ASSERT_EQ(matcher.Nearest(static_cast<std::uint32_t>(r << 16 | g << 8 | b)),
+                  SearchNearest(palette, r, g, b))
             << r << "," << g << "," << b;
     }
 }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct MaskCase {
     const char *name;
@@ -28,9 +29,9 @@ TEST(PixelReader, ChannelsNarrowerThanEightBitsAreScaledAndWiderOnesKeepTheirTop
         format.width = 1;
         format.bitsPerPixel = c.bitsPerPixel;
         format.masks = c.masks;
-        const std::uint8_t row[4] = {static_cast<std::uint8_t>(c.pixel), static_cast<std::uint8_t>(c.pixel >> 8),
-                                     static_cast<std::uint8_t>(c.pixel >> 16),
-                                     static_cast<std::uint8_t>(c.pixel >> 24)};
+        const std::uint8_t row[4] = {
+            static_cast<std::uint8_t>(c.pixel), static_cast<std::uint8_t>(c.pixel >> 8),
+            static_cast<std::uint8_t>(c.pixel >> 16), static_cast<std::uint8_t>(c.pixel >> 24)};
         EXPECT_EQ(raster::PixelReader(format).ColorAt(row, 0), c.rgb);
     }
 }

@@ -13,7 +13,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 

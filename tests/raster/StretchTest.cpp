@@ -1,7 +1,7 @@
+#include "Stretch.h"
 #include "ColorMatcher.h"
 #include "HalftonePalette.h"
 #include "PixelReader.h"
-#include "Stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <set>
 #include <tuple>
 
-namespace {
+namespace
+{
 
 using raster::StretchMode;
 
@@ -162,7 +163,8 @@ TEST(Stretch, StoresEachColourAsTheNearestEntryOfTheTargetsTable)
 {
     raster::ColorTable greys;
     for (int i = 0; i < 256; ++i)
-        greys.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+        greys.push_back(
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     raster::Dib scan = MakeSource(256, 1, 8, greys);
     for (int x = 0; x < 256; ++x)
         scan.ScanLine(0)[x] = static_cast<std::uint8_t>(x);
@@ -196,7 +198,9 @@ TEST(Stretch, ClipsTheTargetRectangleToTheTarget)
 // Source W x H, target w x h, the two colours of the one-bit source.
 using AndCase = std::tuple<int, int, int, int, std::uint32_t, std::uint32_t>;
 
-class OneBitAnd : public ::testing::TestWithParam<AndCase> {};
+class OneBitAnd : public ::testing::TestWithParam<AndCase>
+{
+};
 
 // The one-bit AND stretch works on packed bits; it must agree with the general AND of colours run on
 // the same picture held at 8 bits.
@@ -223,23 +227,29 @@ TEST_P(OneBitAnd, MatchesTheGeneralAndOfTheSameColours)
     raster::StretchDraw(fast, {0, 0, targetWidth, targetHeight}, bits, StretchMode::AndScans);
     raster::StretchDraw(general, {0, 0, targetWidth, targetHeight}, bytes, StretchMode::AndScans);
     for (int y = 0; y < targetHeight; ++y)
-        ASSERT_EQ(std::memcmp(fast.ScanLine(y), general.ScanLine(y), static_cast<std::size_t>(targetWidth)), 0)
+        ASSERT_EQ(std::memcmp(fast.ScanLine(y), general.ScanLine(y), static_cast<std::size_t>(targetWidth)),
+                  0)
             << "row " << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, OneBitAnd,
-    ::testing::Values(AndCase{2480, 40, 794, 13, 0x000000, 0xFFFFFF}, AndCase{100, 100, 33, 71, 0x3366CC, 0xF0E0D0},
-                      AndCase{7, 5, 30, 2, 0x000000, 0xFFFFFF}, AndCase{65, 3, 65, 3, 0xFFFFFF, 0x000000},
-                      AndCase{3000, 2, 40, 2, 0x000000, 0xFFFFFF}, AndCase{9, 9, 1, 1, 0x102030, 0x405060}));
+INSTANTIATE_TEST_SUITE_P(Sizes, OneBitAnd,
+                         ::testing::Values(AndCase{2480, 40, 794, 13, 0x000000, 0xFFFFFF},
+                                           AndCase{100, 100, 33, 71, 0x3366CC, 0xF0E0D0},
+                                           AndCase{7, 5, 30, 2, 0x000000, 0xFFFFFF},
+                                           AndCase{65, 3, 65, 3, 0xFFFFFF, 0x000000},
+                                           AndCase{3000, 2, 40, 2, 0x000000, 0xFFFFFF},
+                                           AndCase{9, 9, 1, 1, 0x102030, 0x405060}));
 
 // Mode, source storage order, source side, target side.
 using OrderCase = std::tuple<StretchMode, raster::RowOrder, int, int, int>;
 
-class StretchRowOrder : public ::testing::TestWithParam<OrderCase> {};
+class StretchRowOrder : public ::testing::TestWithParam<OrderCase>
+{
+};
 
-class RecordingRows final : public raster::RowSource {
-public:
+class RecordingRows final : public raster::RowSource
+{
+  public:
     explicit RecordingRows(const raster::Dib &dib) : m_rows(dib) {}
     raster::SourceRow Row(int storageRow) override
     {
@@ -248,7 +258,7 @@ public:
     }
     std::vector<int> asked;
 
-private:
+  private:
     raster::DibRows m_rows;
 };
 
@@ -268,7 +278,8 @@ TEST_P(StretchRowOrder, TakesSourceRowsFrontToBackEachOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StretchRowOrder,
-    ::testing::Combine(::testing::Values(StretchMode::AndScans, StretchMode::DeleteScans, StretchMode::Halftone),
+    ::testing::Combine(::testing::Values(StretchMode::AndScans, StretchMode::DeleteScans,
+                                         StretchMode::Halftone),
                        ::testing::Values(raster::RowOrder::BottomUp, raster::RowOrder::TopDown),
                        ::testing::Values(1, 24), ::testing::Values(10, 5, 3), ::testing::Values(3, 5, 10)));
 

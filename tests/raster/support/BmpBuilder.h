@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-namespace bmptest {
+namespace bmptest
+{
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -48,8 +49,7 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec &spec)
     const bool core = spec.headerSize == 12;
     const std::size_t entry = core ? 3 : 4;
     const bool masksAfter = spec.masks && spec.headerSize == 40;
-    const std::size_t offset =
-        14 + spec.headerSize + (masksAfter ? 12 : 0) + spec.palette.size() * entry;
+    const std::size_t offset = 14 + spec.headerSize + (masksAfter ? 12 : 0) + spec.palette.size() * entry;
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace bmptest {
+namespace bmptest
+{
 
 struct ReadCase {
     std::string name;
@@ -18,7 +19,7 @@ struct ReadCase {
     std::string error; // the exact message, or empty when the file reads
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 0; // in memory
+    int bitsPerPixel = 0;                           // in memory
     std::vector<std::vector<std::uint32_t>> colors; // 0xRRGGBB, top row first
 };
 
@@ -41,7 +42,8 @@ inline std::vector<Rgb> Distinct(int count)
 {
     std::vector<Rgb> palette;
     for (int i = 0; i < count; ++i)
-        palette.push_back({static_cast<std::uint8_t>(16 + i * 7 % 240), static_cast<std::uint8_t>(200 - i * 3 % 180),
+        palette.push_back({static_cast<std::uint8_t>(16 + i * 7 % 240),
+                           static_cast<std::uint8_t>(200 - i * 3 % 180),
                            static_cast<std::uint8_t>(40 + i * 11 % 200)});
     return palette;
 }
@@ -116,7 +118,8 @@ inline std::vector<ReadCase> ReadCases()
         s.bitsPerPixel = 4;
         s.palette = sixteen;
         s.pixels = PackRows(5, 4, {{0, 1, 14, 15, 7}});
-        cases.push_back(Reads("FourBitOddWidthTakesSixteenColours", s, 5, 1, 4, {Colors(sixteen, {0, 1, 14, 15, 7})}));
+        cases.push_back(
+            Reads("FourBitOddWidthTakesSixteenColours", s, 5, 1, 4, {Colors(sixteen, {0, 1, 14, 15, 7})}));
         s.headerSize = 12;
         cases.push_back(Reads("FourBitCoreHeader", s, 5, 1, 4, {Colors(sixteen, {0, 1, 14, 15, 7})}));
     }
@@ -135,7 +138,8 @@ inline std::vector<ReadCase> ReadCases()
         s.width = 2;
         s.palette = Distinct(256);
         s.pixels = PackRows(2, 8, {{255, 3}});
-        cases.push_back(Reads("EightBitCoreHeaderTakes256Colours", s, 2, 1, 8, {Colors(s.palette, {255, 3})}));
+        cases.push_back(
+            Reads("EightBitCoreHeaderTakes256Colours", s, 2, 1, 8, {Colors(s.palette, {255, 3})}));
     }
     {
         BmpSpec s;
@@ -205,7 +209,8 @@ inline std::vector<ReadCase> ReadCases()
         s.colorsUsed = 5;
         s.palette = Distinct(5);
         s.pixels = PackRows(2, 1, {{1, 0}});
-        cases.push_back(Reads("UsedColoursBeyondTheDepthAreSkippedOver", s, 2, 1, 1, {Colors(s.palette, {1, 0})}));
+        cases.push_back(
+            Reads("UsedColoursBeyondTheDepthAreSkippedOver", s, 2, 1, 1, {Colors(s.palette, {1, 0})}));
     }
     {
         BmpSpec s;
@@ -227,7 +232,8 @@ inline std::vector<ReadCase> ReadCases()
         s.bitsPerPixel = 24;
         s.pixels = PackRows(2, 24, {{0x112233, 0x445566}, {0x778899, 0xAABBCC}});
         s.pixels.resize(5);
-        cases.push_back(Reads("PixelsTheFileLacksAreZero", s, 2, 2, 24, {{kBlack, kBlack}, {0x112233, 0x005566}}));
+        cases.push_back(
+            Reads("PixelsTheFileLacksAreZero", s, 2, 2, 24, {{kBlack, kBlack}, {0x112233, 0x005566}}));
     }
     {
         BmpSpec s;
@@ -242,17 +248,17 @@ inline std::vector<ReadCase> ReadCases()
     cases.push_back({"ZeroByteFileIsAnEmptyBitmap", {}, "", 0, 0, 0, {}});
 
     // Run-length data decodes into 32-bit colour; pixels it never reaches are zero, that is black.
-    cases.push_back(Reads("RunLengthEightRunsAndEndOfLine", RunLength(8, 4, 2, {3, 1, 1, 2, 0, 0, 2, 3, 0, 1}), 4, 2,
-                          32, {Colors(four, {3, 3, -1, -1}), Colors(four, {1, 1, 1, 2})}));
+    cases.push_back(Reads("RunLengthEightRunsAndEndOfLine",
+                          RunLength(8, 4, 2, {3, 1, 1, 2, 0, 0, 2, 3, 0, 1}), 4, 2, 32,
+                          {Colors(four, {3, 3, -1, -1}), Colors(four, {1, 1, 1, 2})}));
     cases.push_back(Reads("RunLengthEightAbsoluteModeIsPaddedToAWord",
                           RunLength(8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 1, 1, 0, 1}), 4, 2, 32,
                           {Colors(four, {1, -1, -1, -1}), Colors(four, {1, 2, 3, 0})}));
-    cases.push_back(Reads("RunLengthDeltaSkipsPixelsWhichStayBlack",
-                          RunLength(8, 4, 3, {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), 4, 3, 32,
-                          {Colors(four, {-1, -1, -1, -1}), Colors(four, {-1, -1, -1, 2}),
-                           Colors(four, {1, -1, -1, -1})}));
-    cases.push_back(Reads("RunLengthEndOfBitmapLeavesTheRestBlack", RunLength(8, 2, 3, {2, 1, 0, 1, 2, 2}), 2, 3, 32,
-                          {Colors(four, {-1, -1}), Colors(four, {-1, -1}), Colors(four, {1, 1})}));
+    cases.push_back(Reads(
+        "RunLengthDeltaSkipsPixelsWhichStayBlack", RunLength(8, 4, 3, {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), 4, 3,
+        32, {Colors(four, {-1, -1, -1, -1}), Colors(four, {-1, -1, -1, 2}), Colors(four, {1, -1, -1, -1})}));
+    cases.push_back(Reads("RunLengthEndOfBitmapLeavesTheRestBlack", RunLength(8, 2, 3, {2, 1, 0, 1, 2, 2}), 2,
+                          3, 32, {Colors(four, {-1, -1}), Colors(four, {-1, -1}), Colors(four, {1, 1})}));
     cases.push_back(Reads("RunLengthRunPastTheRowEndIsCutNotWrapped",
                           RunLength(8, 3, 2, {5, 1, 0, 0, 1, 2, 0, 1}), 3, 2, 32,
                           {Colors(four, {2, -1, -1}), Colors(four, {1, 1, 1})}));
@@ -261,8 +267,8 @@ inline std::vector<ReadCase> ReadCases()
                           {Colors(four, {-1, -1}), Colors(four, {1, -1})}));
     cases.push_back(Reads("RunLengthDataMayEndWithoutEndOfBitmap", RunLength(8, 2, 2, {2, 3, 0}), 2, 2, 32,
                           {Colors(four, {-1, -1}), Colors(four, {3, 3})}));
-    cases.push_back(Reads("RunLengthIndexPastTheTableIsBlack", RunLength(8, 2, 1, {1, 9, 1, 3, 0, 1}), 2, 1, 32,
-                          {Colors(four, {-1, 3})}));
+    cases.push_back(Reads("RunLengthIndexPastTheTableIsBlack", RunLength(8, 2, 1, {1, 9, 1, 3, 0, 1}), 2, 1,
+                          32, {Colors(four, {-1, 3})}));
     {
         BmpSpec s = RunLength(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 1});
         s.imageSize = 4;
@@ -276,8 +282,8 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Reads("RunLengthWithoutImageSizeReadsTheSizeOfTheRows", s, 4, 2, 32,
                               {Colors(four, {-1, -1, -1, -1}), Colors(four, {1, 2, 3, 0})}));
     }
-    cases.push_back(Reads("RunLengthFourRunsTakeTwoIndexesInTurn", RunLength(4, 5, 1, {5, 0x12, 0, 1}), 5, 1, 32,
-                          {Colors(four, {1, 2, 1, 2, 1})}));
+    cases.push_back(Reads("RunLengthFourRunsTakeTwoIndexesInTurn", RunLength(4, 5, 1, {5, 0x12, 0, 1}), 5, 1,
+                          32, {Colors(four, {1, 2, 1, 2, 1})}));
     cases.push_back(Reads("RunLengthFourAbsoluteModeIsPaddedToAWord",
                           RunLength(4, 6, 1, {0, 5, 0x12, 0x30, 0x10, 0, 1, 0x22, 0, 1}), 6, 1, 32,
                           {Colors(four, {1, 2, 3, 0, 1, 2})}));
@@ -295,8 +301,8 @@ inline std::vector<ReadCase> ReadCases()
     cases.push_back(Fails("PngSignatureIsNotABitmap",
                           {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1},
                           kInvalid));
-    cases.push_back(Fails("FileEndsInsideTheHeader", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 30),
-                          kReadError));
+    cases.push_back(Fails("FileEndsInsideTheHeader",
+                          std::vector<std::uint8_t>(valid.begin(), valid.begin() + 30), kReadError));
     cases.push_back(Fails("FileEndsRightAfterTheFileHeader",
                           std::vector<std::uint8_t>(valid.begin(), valid.begin() + 14), kReadError));
     {
@@ -316,14 +322,18 @@ inline std::vector<ReadCase> ReadCases()
         change(s);
         return BuildBmp(s);
     };
-    cases.push_back(Fails("HeaderOfTwentyBytesIsNotABitmap", with([](BmpSpec &s) { s.headerSize = 20; }), kInvalid));
+    cases.push_back(
+        Fails("HeaderOfTwentyBytesIsNotABitmap", with([](BmpSpec &s) { s.headerSize = 20; }), kInvalid));
     cases.push_back(Fails("TwoPlanesAreNotABitmap", with([](BmpSpec &s) { s.planes = 2; }), kInvalid));
-    cases.push_back(Fails("TwoBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 2; }), kInvalid));
-    cases.push_back(Fails("ZeroBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 0; }), kInvalid));
-    cases.push_back(Fails("JpegCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 4; }), kInvalid));
-    cases.push_back(Fails("UnknownCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 77; }), kInvalid));
-    cases.push_back(Fails("BitFieldsAtTwentyFourBitsAreNotABitmap",
-                          with([](BmpSpec &s) {
+    cases.push_back(
+        Fails("TwoBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 2; }), kInvalid));
+    cases.push_back(
+        Fails("ZeroBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 0; }), kInvalid));
+    cases.push_back(
+        Fails("JpegCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 4; }), kInvalid));
+    cases.push_back(
+        Fails("UnknownCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 77; }), kInvalid));
+    cases.push_back(Fails("BitFieldsAtTwentyFourBitsAreNotABitmap", with([](BmpSpec &s) {
                               s.compression = 3;
                               s.masks = {{0xFF0000, 0xFF00, 0xFF}};
                           }),
@@ -338,8 +348,7 @@ inline std::vector<ReadCase> ReadCases()
     cases.push_back(Fails("NegativeWidthIsNotABitmap", with([](BmpSpec &s) { s.width = -2; }), kInvalid));
     cases.push_back(
         Fails("LowestHeightIsNotABitmap", with([](BmpSpec &s) { s.height = INT32_MIN; }), kInvalid));
-    cases.push_back(Fails("BitFieldsInAHeaderTooShortForMasksAreNotABitmap",
-                          with([](BmpSpec &s) {
+    cases.push_back(Fails("BitFieldsInAHeaderTooShortForMasksAreNotABitmap", with([](BmpSpec &s) {
                               s.headerSize = 44;
                               s.bitsPerPixel = 16;
                               s.compression = 3;
@@ -372,8 +381,8 @@ inline std::vector<ReadCase> ReadCases()
                               s.palette = Distinct(2);
                           }),
                           kNoMemory));
-    cases.push_back(Fails("RunLengthRasterCountsAsThirtyTwoBits", BuildBmp(RunLength(8, 20000, 20000, {0, 1})),
-                          kNoMemory));
+    cases.push_back(Fails("RunLengthRasterCountsAsThirtyTwoBits",
+                          BuildBmp(RunLength(8, 20000, 20000, {0, 1})), kNoMemory));
     return cases;
 }
 

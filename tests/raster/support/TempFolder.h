@@ -10,18 +10,21 @@
 #include <system_error>
 #include <vector>
 
-namespace bmptest {
+namespace bmptest
+{
 
 // A folder of its own for one test, under PARVELA_TEST_WORK when the test script sets it, removed with
 // everything in it at the end.
-class TempFolder {
-public:
+class TempFolder
+{
+  public:
     TempFolder()
     {
         const char *work = std::getenv("PARVELA_TEST_WORK");
         std::string pattern = std::string(work && *work ? work : "/tmp") + "/raster-test.XXXXXX";
         if (!mkdtemp(pattern.data()))
-            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+            throw std::filesystem::filesystem_error("mkdtemp",
+                                                    std::error_code(errno, std::generic_category()));
         m_path = pattern;
     }
     ~TempFolder()
@@ -37,7 +40,7 @@ public:
     const std::filesystem::path &Path() const { return m_path; }
     std::string File(const std::string &name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
