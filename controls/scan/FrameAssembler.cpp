@@ -19,17 +19,12 @@ constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kFullIntensity = 0xff;
 
-bool isSingleChannel(SANE_Frame format)
-{
-    return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN || format == SANE_FRAME_BLUE;
-}
-
-int channelOf(SANE_Frame format)
+int channelOf(int format)
 {
     return format == SANE_FRAME_RED ? 0 : format == SANE_FRAME_GREEN ? 1 : 2;
 }
 
-int samplesPerPixel(SANE_Frame format)
+int samplesPerPixel(int format)
 {
     return format == SANE_FRAME_RGB ? 3 : 1;
 }
@@ -64,21 +59,34 @@ std::uint8_t sample8(const std::uint8_t *row, std::int64_t index, int depth)
 
 } // namespace
 
+int frameFormatOf(const SANE_Parameters &parameters)
+{
+    static_assert(sizeof parameters.format == sizeof(int));
+    int format = 0;
+    std::memcpy(&format, &parameters.format, sizeof format);
+    return format;
+}
+
+bool isThreePassFrame(int frameFormat)
+{
+    return frameFormat == SANE_FRAME_RED || frameFormat == SANE_FRAME_GREEN || frameFormat == SANE_FRAME_BLUE;
+}
+
 void FrameAssembler::beginFrame(const SANE_Parameters &p)
 {
-    const bool knownFormat = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB || isSingleChannel(p.format);
-    if (!knownFormat)
-        throwUnsupported(QStringLiteral("影格格式 %1").arg(static_cast<int>(p.format)));
+    const int format = frameFormatOf(p);
+    if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && !isThreePassFrame(format))
+        throwUnsupported(QStringLiteral("影格格式 %1").arg(format));
     if (p.depth != 1 && p.depth != 8 && p.depth != 16)
         throwUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
     if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine)
         throwUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
     const std::int64_t neededBytes =
-        (std::int64_t{p.pixels_per_line} * samplesPerPixel(p.format) * p.depth + 7) / 8;
+        (std::int64_t{p.pixels_per_line} * samplesPerPixel(format) * p.depth + 7) / 8;
     if (p.bytes_per_line < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
         throwUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
 
-    const Output output = p.format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
+    const Output output = format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
     if (m_output == Output::None) {
         m_output = output;
         m_width = p.pixels_per_line;
@@ -88,12 +96,14 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
                 throwTooLarge();
             m_pixels.reserve(static_cast<std::size_t>(m_stride * p.lines));
         }
-    } else if (m_complete || !isSingleChannel(p.format) || p.pixels_per_line != m_width) {
+    } else if (m_complete || !isThreePassFrame(format) || p.pixels_per_line != m_width) {
         // Only the red, green and blue frames of a three-pass scan make one image together.
         throwUnsupported(QStringLiteral("影格與先前的影格不相符"));
     }
 
-    m_frame = p;
+    m_frameFormat = format;
+    m_frameDepth = p.depth;
+    m_isLastFrame = p.last_frame != SANE_FALSE;
     m_inFrame = true;
     m_frameRow = 0;
     m_partialRow.assign(static_cast<std::size_t>(p.bytes_per_line), 0);
@@ -128,9 +138,9 @@ void FrameAssembler::endFrame()
         return;
     m_inFrame = false;
     m_partialSize = 0;
-    if (isSingleChannel(m_frame.format)) {
-        m_channelsSeen |= 1u << channelOf(m_frame.format);
-        m_complete = m_frame.last_frame || m_channelsSeen == 0b111;
+    if (isThreePassFrame(m_frameFormat)) {
+        m_channelsSeen |= 1u << channelOf(m_frameFormat);
+        m_complete = m_isLastFrame || m_channelsSeen == 0b111;
     } else {
         m_complete = true;
     }
@@ -150,7 +160,7 @@ std::uint8_t *FrameAssembler::rowForWriting(int row)
 void FrameAssembler::addRow(const std::uint8_t *in)
 {
     std::uint8_t *out = rowForWriting(m_frameRow++);
-    const int depth = m_frame.depth;
+    const int depth = m_frameDepth;
     switch (m_output) {
     case Output::Mono:
         std::memcpy(out, in, static_cast<std::size_t>((m_width + 7) / 8));
@@ -160,8 +170,8 @@ void FrameAssembler::addRow(const std::uint8_t *in)
             out[x] = sample8(in, x, depth);
         return;
     case Output::Rgb888:
-        if (isSingleChannel(m_frame.format)) {
-            const int channel = channelOf(m_frame.format);
+        if (isThreePassFrame(m_frameFormat)) {
+            const int channel = channelOf(m_frameFormat);
             for (std::int64_t x = 0; x < m_width; ++x)
                 out[x * 3 + channel] = sample8(in, x, depth);
         } else if (depth == 8) {

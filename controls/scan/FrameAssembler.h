@@ -17,6 +17,14 @@ constexpr std::int64_t alignedRowBytes(std::int64_t width, int bitsPerPixel)
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
+// The frame format as the backend sent it. Backends may send formats beyond SANE_Frame's
+// enumerators (SANE_FRAME_JPEG and the like are only macros), and reading such a value as a
+// SANE_Frame is undefined behaviour, so it is read as the int it is.
+int frameFormatOf(const SANE_Parameters &parameters);
+
+// True for the red, green and blue frames of a three-pass scan.
+bool isThreePassFrame(int frameFormat);
+
 // Turns the bytes of SANE frames, in reads of any size, into the rows of one image:
 //   grey at depth 1  -> QImage::Format_Mono (a set bit is black, as SANE delivers it)
 //   grey at 8 or 16  -> QImage::Format_Grayscale8
@@ -58,7 +66,9 @@ private:
     bool m_complete = false;
 
     // The frame being read.
-    SANE_Parameters m_frame{};
+    int m_frameFormat = SANE_FRAME_GRAY;
+    int m_frameDepth = 0;
+    bool m_isLastFrame = false;
     bool m_inFrame = false;
     int m_frameRow = 0;
     std::vector<std::uint8_t> m_partialRow;

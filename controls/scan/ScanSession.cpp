@@ -37,8 +37,7 @@ public:
     ProgressMeter(const ScanSession::Progress &report, const SANE_Parameters &p, int framesBefore)
         : m_report(report), m_framesBefore(framesBefore)
     {
-        const bool threePass = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
-        m_frames = threePass ? kThreePassFrames : 1;
+        m_frames = isThreePassFrame(frameFormatOf(p)) ? kThreePassFrames : 1;
         m_frameBytes = p.lines > 0 ? std::int64_t{p.bytes_per_line} * p.lines : 0;
         publish(0);
     }

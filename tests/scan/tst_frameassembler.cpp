@@ -285,10 +285,11 @@ struct Refusal
     std::vector<SANE_Parameters> frames;
 };
 
-SANE_Parameters params(SANE_Frame format, int depth, int ppl, int bpl, SANE_Bool last = SANE_TRUE)
+SANE_Parameters params(int format, int depth, int ppl, int bpl, SANE_Bool last = SANE_TRUE)
 {
     SANE_Parameters p{};
-    p.format = format;
+    // Formats beyond the enumerators are set as the C side would, not through the enum type.
+    std::memcpy(&p.format, &format, sizeof format);
     p.depth = depth;
     p.pixels_per_line = ppl;
     p.bytes_per_line = bpl;
@@ -296,6 +297,8 @@ SANE_Parameters params(SANE_Frame format, int depth, int ppl, int bpl, SANE_Bool
     p.last_frame = last;
     return p;
 }
+
+constexpr int kFrameJpeg = 0x0b; // SANE_FRAME_JPEG, a macro beyond the SANE_Frame enumerators
 
 class FrameAssemblerRefusal : public ::testing::TestWithParam<Refusal>
 {
@@ -319,7 +322,7 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanError)
 INSTANTIATE_TEST_SUITE_P(
     BrokenFrames, FrameAssemblerRefusal,
     ::testing::Values(
-        Refusal{"a_jpeg_frame", {params(static_cast<SANE_Frame>(0x0b), 8, 4, 4)}},
+        Refusal{"a_jpeg_frame", {params(kFrameJpeg, 8, 4, 4)}},
         Refusal{"a_depth_of_4_bits", {params(SANE_FRAME_GRAY, 4, 4, 2)}},
         Refusal{"lines_shorter_than_their_pixels", {params(SANE_FRAME_RGB, 8, 4, 11)}},
         Refusal{"no_pixels_per_line", {params(SANE_FRAME_GRAY, 8, 0, 4)}},
