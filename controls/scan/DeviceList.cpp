@@ -5,7 +5,8 @@
 
 #include <sane/sane.h>
 
-namespace scan {
+namespace scan
+{
 
 DeviceList listDevices()
 {

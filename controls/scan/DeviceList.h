@@ -4,10 +4,10 @@
 
 #include <vector>
 
-namespace scan {
-
-struct DeviceInfo
+namespace scan
 {
+
+struct DeviceInfo {
     QString name; // what sane_open takes, e.g. "test:0" or "genesys:libusb:001:004"
     QString vendor;
     QString model;

@@ -9,9 +9,11 @@
 #include <limits>
 #include <vector>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 // A backend whose option 0 cannot be read still ends its list with a null descriptor; this bound
 // only protects against one that never does.
@@ -36,8 +38,9 @@ SANE_Word toWord(const SANE_Option_Descriptor &d, double number)
 {
     const double scaled = d.type == SANE_TYPE_FIXED ? number * (1 << SANE_FIXED_SCALE_SHIFT) : number;
     // Converting an out-of-range double to an integer is undefined; clamp before rounding.
-    const double clamped = std::clamp(std::round(scaled), static_cast<double>(std::numeric_limits<SANE_Word>::min()),
-                                      static_cast<double>(std::numeric_limits<SANE_Word>::max()));
+    const double clamped =
+        std::clamp(std::round(scaled), static_cast<double>(std::numeric_limits<SANE_Word>::min()),
+                   static_cast<double>(std::numeric_limits<SANE_Word>::max()));
     return static_cast<SANE_Word>(clamped);
 }
 
@@ -183,7 +186,8 @@ std::optional<QVariant> DeviceOptions::value(const QByteArray &name) const
     if (d.size != sizeof(SANE_Word))
         return std::nullopt;
     SANE_Word word = 0;
-    if (sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+    if (sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
+        SANE_STATUS_GOOD)
         return std::nullopt;
     switch (d.type) {
     case SANE_TYPE_BOOL:

@@ -10,11 +10,11 @@
 
 #include <optional>
 
-namespace scan {
+namespace scan
+{
 
 // The choices that a numeric option allows, in the option's own unit (dpi, mm, pixels...).
-struct NumberChoices
-{
+struct NumberChoices {
     QList<double> values; // a word list; empty when the option has a range
     double minimum = 0;
     double maximum = 0;
@@ -26,7 +26,7 @@ struct NumberChoices
 // constraints and the active flags of other options can all have changed.
 class DeviceOptions
 {
-public:
+  public:
     explicit DeviceOptions(SANE_Handle handle) : m_handle(handle) {}
 
     // True when the option exists, is active and the frontend may set it.
@@ -47,9 +47,8 @@ public:
     // What a scalar numeric option offers; nullopt when missing, inactive or unconstrained.
     std::optional<NumberChoices> numberChoices(const QByteArray &name) const;
 
-private:
-    struct Found
-    {
+  private:
+    struct Found {
         SANE_Int index;
         const SANE_Option_Descriptor *descriptor;
     };

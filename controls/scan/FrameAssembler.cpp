@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 // Limits against a backend that reports nonsense: wider than any bed at any resolution a desktop
 // scanner offers, and more pixel memory than one page should ever take.
@@ -86,7 +88,8 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
     if (p.bytes_per_line < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
         throwUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
 
-    const Output output = format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
+    const Output output =
+        format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
     if (m_output == Output::None) {
         m_output = output;
         m_width = p.pixels_per_line;
@@ -199,8 +202,9 @@ QImage FrameAssembler::takeImage(int dotsPerInch)
     // The image takes over the assembled rows instead of copying them: a page at a high
     // resolution is hundreds of megabytes.
     auto store = std::make_unique<std::vector<std::uint8_t>>(std::move(m_pixels));
-    QImage image(store->data(), m_width, m_rows, static_cast<qsizetype>(m_stride), format,
-                 [](void *data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, store.get());
+    QImage image(
+        store->data(), m_width, m_rows, static_cast<qsizetype>(m_stride), format,
+        [](void *data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, store.get());
     if (image.isNull())
         throwTooLarge();
     store.release();

@@ -8,7 +8,8 @@
 #include <span>
 #include <vector>
 
-namespace scan {
+namespace scan
+{
 
 // Bytes of one row of `width` pixels at `bitsPerPixel`, padded to 32 bits: QImage's layout, and
 // the BMP one too.
@@ -34,7 +35,7 @@ bool isThreePassFrame(int frameFormat);
 // (lines = -1) grows with every row. It knows nothing of how the bytes are read.
 class FrameAssembler
 {
-public:
+  public:
     // Starts the next frame. Throws ScanError for what cannot be assembled: an unknown format or
     // depth, sizes beyond the limits, a frame that does not belong to the image already begun.
     void beginFrame(const SANE_Parameters &parameters);
@@ -51,7 +52,7 @@ public:
     // Throws ScanError when no complete row arrived.
     QImage takeImage(int dotsPerInch);
 
-private:
+  private:
     enum class Output { None, Mono, Gray8, Rgb888 };
 
     void addRow(const std::uint8_t *in);

@@ -8,9 +8,11 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 kBmpHeaderBytes = 14 + 40 + 256 * 4;
 
@@ -65,7 +67,8 @@ void PageWriter::write(const QImage &page, const QString &path, const std::funct
     // commit(); when anything fails before, its destructor removes the temporary file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ScanError(SANE_STATUS_ACCESS_DENIED, failure + QStringLiteral("：") + reasonFor(file.error(), path, 0));
+        throw ScanError(SANE_STATUS_ACCESS_DENIED,
+                        failure + QStringLiteral("：") + reasonFor(file.error(), path, 0));
     QImageWriter writer(&file, "bmp");
     const bool written = writer.write(stored);
     if (written && stillWanted && !stillWanted())

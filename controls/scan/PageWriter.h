@@ -5,7 +5,8 @@
 
 #include <functional>
 
-namespace scan {
+namespace scan
+{
 
 // Writes a scanned page as a BMP file: lineart (Format_Mono) as 1 bit per pixel with a
 // white/black palette, grey (Format_Grayscale8) as 8 bits with a 256-entry grey palette, colour
@@ -13,7 +14,7 @@ namespace scan {
 // nearest of these three, because Qt's BMP writer would otherwise pick 4 or 32 bits.
 class PageWriter
 {
-public:
+  public:
     // Writes through a temporary file beside `path` and a rename, so `path` holds either its old
     // content or the whole new page, never part of one. Throws ScanError; no file is left behind
     // then, and an existing file at `path` is untouched. `stillWanted`, when given, is asked just

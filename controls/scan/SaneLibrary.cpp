@@ -4,14 +4,15 @@
 
 #include <sane/sane.h>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 // libsane is one per process, so its reference count is too; this is the only state the scan
 // engine keeps outside its objects.
-struct LibraryState
-{
+struct LibraryState {
     std::mutex mutex;
     int users = 0;
 };

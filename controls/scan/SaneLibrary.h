@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-namespace scan {
+namespace scan
+{
 
 // Keeps libsane initialised while at least one SaneLibrary exists: the first one calls sane_init,
 // the last one sane_exit. Every object that holds SANE data (a device handle, a device list being
@@ -13,7 +14,7 @@ namespace scan {
 // handle need no lock, and sane_cancel may come from any thread.
 class SaneLibrary
 {
-public:
+  public:
     SaneLibrary();
     ~SaneLibrary();
     SaneLibrary(const SaneLibrary &) = delete;

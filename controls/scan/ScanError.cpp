@@ -1,8 +1,10 @@
 #include "ScanError.h"
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 // Later SANE versions add these two; sane.h names them only inside "#if 0", yet newer backends
 // behind an older libsane can still return them.

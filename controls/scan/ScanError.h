@@ -6,14 +6,15 @@
 
 #include <stdexcept>
 
-namespace scan {
+namespace scan
+{
 
 // The one error type of the scan engine. It carries the SANE status it came from (failures that
 // are not SANE's own, such as a file that cannot be written, carry the closest status) and a
 // message in Traditional Chinese that can be shown to the user as it is.
 class ScanError : public std::runtime_error
 {
-public:
+  public:
     explicit ScanError(SANE_Status status, const QString &message = {});
 
     SANE_Status status() const noexcept { return m_status; }
@@ -23,7 +24,7 @@ public:
 
     static QString textFor(SANE_Status status);
 
-private:
+  private:
     SANE_Status m_status;
 };
 

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 constexpr int kMinimumWidth = 360;
 }
 

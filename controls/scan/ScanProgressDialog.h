@@ -6,7 +6,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace scan {
+namespace scan
+{
 
 // The modal window shown while a scanner works on a worker thread: a text, a bar (percent when
 // the page height is known, busy otherwise) and Cancel. Cancel, Escape and closing the window
@@ -16,7 +17,7 @@ class ScanProgressDialog : public QDialog
 {
     Q_OBJECT
 
-public:
+  public:
     explicit ScanProgressDialog(QWidget *parent = nullptr);
 
     void setText(const QString &text);
@@ -24,17 +25,17 @@ public:
     void setPercent(int percent);
     bool isCancelRequested() const { return m_cancelRequested; }
 
-public slots:
+  public slots:
     void finish();
     void reject() override;
 
-signals:
+  signals:
     void cancelRequested();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     QLabel *m_text;
     QProgressBar *m_bar;
     QPushButton *m_cancel;

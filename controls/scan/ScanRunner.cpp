@@ -13,9 +13,11 @@
 #include <functional>
 #include <new>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 ScanResult outcomeOf(const std::function<void()> &work)
 {
@@ -49,13 +51,15 @@ void runBehind(ScanProgressDialog &dialog, std::function<void()> work, const std
 std::function<void(int)> progressTo(ScanProgressDialog &dialog)
 {
     return [&dialog](int percent) {
-        QMetaObject::invokeMethod(&dialog, [&dialog, percent] { dialog.setPercent(percent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, percent] { dialog.setPercent(percent); }, Qt::QueuedConnection);
     };
 }
 
 } // namespace
 
-ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings, const QString &bmpPath)
+ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
+                   const QString &bmpPath)
 {
     ScanSession session(device);
     ScanProgressDialog dialog(parent);
@@ -82,7 +86,10 @@ OpenResult openScanner(QWidget *parent, const QString &deviceName)
     OpenResult opened;
     // sane_open cannot be interrupted: Cancel waits for it and then closes the device again.
     runBehind(
-        dialog, [&] { opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); }); },
+        dialog,
+        [&] {
+            opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); });
+        },
         [] {});
     if (dialog.isCancelRequested()) {
         opened.device.reset();

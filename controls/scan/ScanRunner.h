@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScannerDevice.h"
 #include "ScanSettings.h"
+#include "ScannerDevice.h"
 
 #include <QString>
 
@@ -9,10 +9,10 @@
 
 class QWidget;
 
-namespace scan {
-
-struct ScanResult
+namespace scan
 {
+
+struct ScanResult {
     enum class Outcome { Succeeded, Cancelled, Failed };
 
     Outcome outcome = Outcome::Failed;
@@ -21,8 +21,7 @@ struct ScanResult
     bool succeeded() const { return outcome == Outcome::Succeeded; }
 };
 
-struct OpenResult
-{
+struct OpenResult {
     ScanResult result;
     std::unique_ptr<ScannerDevice> device; // set when the result succeeded
 };
@@ -33,7 +32,8 @@ struct OpenResult
 // or fails, no file is left behind and a file already at `bmpPath` is untouched. Shows no message
 // box: the caller decides what to say (see showScanError). Call on the user-interface thread;
 // `device` must not be used elsewhere meanwhile.
-ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings, const QString &bmpPath);
+ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
+                   const QString &bmpPath);
 
 // Opens the named device, or the first one found when `deviceName` is empty, on a worker thread
 // behind the same progress window: finding and opening a network scanner can take seconds.

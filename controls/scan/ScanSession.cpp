@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 constexpr SANE_Int kReadSize = 64 * 1024;
 constexpr int kThreePassFrames = 3;
@@ -21,19 +23,19 @@ constexpr int kThreePassFrames = 3;
 // only after a failed one: some backends keep the device locked until they see it.
 class ScanCycle
 {
-public:
+  public:
     explicit ScanCycle(SANE_Handle handle) : m_handle(handle) {}
     ~ScanCycle() { sane_cancel(m_handle); }
     ScanCycle(const ScanCycle &) = delete;
     ScanCycle &operator=(const ScanCycle &) = delete;
 
-private:
+  private:
     SANE_Handle m_handle;
 };
 
 class ProgressMeter
 {
-public:
+  public:
     ProgressMeter(const ScanSession::Progress &report, const SANE_Parameters &p, int framesBefore)
         : m_report(report), m_framesBefore(framesBefore)
     {
@@ -48,7 +50,7 @@ public:
         publish(m_read);
     }
 
-private:
+  private:
     void publish(std::int64_t read)
     {
         if (!m_report)

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <functional>
 
-namespace scan {
+namespace scan
+{
 
 class ScannerDevice;
 
@@ -14,7 +15,7 @@ class ScannerDevice;
 // thread (a worker) while cancel() may come from any other (the user-interface thread).
 class ScanSession
 {
-public:
+  public:
     // Called on the scanning thread with the share of the page read so far, 0 to 100, or -1
     // while the height of the page is unknown.
     using Progress = std::function<void(int percent)>;
@@ -28,7 +29,7 @@ public:
     void cancel();
     bool isCancelRequested() const { return m_cancelRequested.load(); }
 
-private:
+  private:
     void throwIfCancelled() const;
 
     ScannerDevice &m_device;

@@ -11,9 +11,11 @@
 #include <array>
 #include <utility>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 constexpr auto kGroup = "scanner";
 constexpr auto kDeviceKey = "device";

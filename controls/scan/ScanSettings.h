@@ -2,14 +2,14 @@
 
 #include <QString>
 
-namespace scan {
+namespace scan
+{
 
 enum class ColorMode { Color, Gray, Lineart };
 
 // What the user chose for the next scans: the device and the settings that matter for one page.
 // The scan area is not a setting: it is always the whole bed.
-struct ScanSettings
-{
+struct ScanSettings {
     static constexpr int kDefaultResolution = 150;
 
     QString deviceName; // empty: the first device found

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <optional>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 // Offered when the device takes any resolution in a range.
 constexpr std::array kCommonResolutions = {50, 75, 100, 150, 200, 300, 400, 600, 1200};
@@ -25,26 +27,30 @@ constexpr int kPreferredDepth = 8;
 // How a colour mode is asked of a device: a value of its "mode" option, and sometimes a depth.
 // SANE names the usual modes "Color", "Gray" and "Lineart", but backends spell them in their own
 // ways, and some (the test backend among them) offer lineart only as grey at depth 1.
-struct ModeSetting
-{
+struct ModeSetting {
     QString mode;
     std::optional<int> depth;
 };
 
 std::optional<QString> findMode(const QStringList &offered, const char *standard,
-                                std::initializer_list<const char *> words, std::initializer_list<const char *> unwanted)
+                                std::initializer_list<const char *> words,
+                                std::initializer_list<const char *> unwanted)
 {
     if (offered.contains(QLatin1String(standard)))
         return QString::fromLatin1(standard);
     for (const QString &mode : offered) {
-        const auto has = [&mode](const char *word) { return mode.contains(QLatin1String(word), Qt::CaseInsensitive); };
-        if (std::any_of(words.begin(), words.end(), has) && std::none_of(unwanted.begin(), unwanted.end(), has))
+        const auto has = [&mode](const char *word) {
+            return mode.contains(QLatin1String(word), Qt::CaseInsensitive);
+        };
+        if (std::any_of(words.begin(), words.end(), has) &&
+            std::none_of(unwanted.begin(), unwanted.end(), has))
             return mode;
     }
     return std::nullopt;
 }
 
-std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offered, const QList<double> &depths)
+std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offered,
+                                       const QList<double> &depths)
 {
     const bool hasDepth8 = depths.contains(kPreferredDepth);
     const auto withDepth = [hasDepth8](const QString &name) {
@@ -52,7 +58,8 @@ std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offere
     };
     switch (mode) {
     case ColorMode::Color:
-        if (auto name = findMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart", "halftone"}))
+        if (auto name =
+                findMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart", "halftone"}))
             return withDepth(*name);
         return std::nullopt;
     case ColorMode::Gray:
@@ -60,11 +67,12 @@ std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offere
             return withDepth(*name);
         return std::nullopt;
     case ColorMode::Lineart:
-        if (auto name = findMode(offered, SANE_VALUE_SCAN_MODE_LINEART, {"lineart", "binary", "black & white"},
-                                 {"color", "colour"}))
+        if (auto name = findMode(offered, SANE_VALUE_SCAN_MODE_LINEART,
+                                 {"lineart", "binary", "black & white"}, {"color", "colour"}))
             return ModeSetting{*name, std::nullopt};
         if (depths.contains(kLineartDepth)) {
-            if (auto gray = findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"}))
+            if (auto gray =
+                    findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"}))
                 return ModeSetting{*gray, kLineartDepth};
         }
         return std::nullopt;
@@ -170,7 +178,8 @@ int ScannerDevice::applySettings(const ScanSettings &settings)
     if (!settings.source.isEmpty())
         opts.set(SANE_NAME_SCAN_SOURCE, settings.source);
 
-    if (const auto mode = modeSetting(settings.mode, opts.stringChoices(SANE_NAME_SCAN_MODE), depthChoices(opts))) {
+    if (const auto mode =
+            modeSetting(settings.mode, opts.stringChoices(SANE_NAME_SCAN_MODE), depthChoices(opts))) {
         opts.set(SANE_NAME_SCAN_MODE, mode->mode);
         if (mode->depth)
             opts.set(SANE_NAME_BIT_DEPTH, *mode->depth);

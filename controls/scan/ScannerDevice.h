@@ -10,11 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace scan {
+namespace scan
+{
 
 // What one device offers for the settings that matter for one page.
-struct DeviceCapabilities
-{
+struct DeviceCapabilities {
     QStringList sources;    // the device's own names, in its order; empty: no choice
     QList<ColorMode> modes; // in the order colour, grey, lineart; empty: no choice
     QList<int> resolutions; // dpi, ascending; empty: the device has no resolution option
@@ -27,7 +27,7 @@ struct DeviceCapabilities
 // handle is closed exactly once, when the object goes.
 class ScannerDevice
 {
-public:
+  public:
     // Opens the named device, or the first one SANE lists when `name` is empty. Throws ScanError
     // (for example when the device is gone or busy, or when there is no scanner at all).
     explicit ScannerDevice(const QString &name = {});
@@ -46,7 +46,7 @@ public:
     // when the device cannot tell). Throws ScanError when the device refuses a value it offered.
     int applySettings(const ScanSettings &settings);
 
-private:
+  private:
     SaneLibrary m_library; // first member: SANE stays up until the handle is closed
     QString m_name;
     SANE_Handle m_handle = nullptr;

@@ -3,8 +3,8 @@
 #include "ScanError.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -26,9 +26,11 @@
 #include <new>
 #include <utility>
 
-namespace scan {
+namespace scan
+{
 
-namespace {
+namespace
+{
 
 enum Column { VendorColumn, ModelColumn, NameColumn, ColumnCount };
 
@@ -37,7 +39,9 @@ constexpr int kMinimumWidth = 520;
 // Device-given source names are English; the common ones are shown in the program's language.
 QString sourceLabel(const QString &source)
 {
-    const auto has = [&source](const char *word) { return source.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    const auto has = [&source](const char *word) {
+        return source.contains(QLatin1String(word), Qt::CaseInsensitive);
+    };
     if (has("duplex"))
         return QStringLiteral("自動進紙器（雙面）");
     if (has("adf") || has("feeder"))
@@ -76,8 +80,7 @@ QString wholeBedLabel()
     return QStringLiteral("整個掃描平台");
 }
 
-template <typename Result, typename Work>
-Result guarded(Work &&work)
+template <typename Result, typename Work> Result guarded(Work &&work)
 {
     // Nothing may leave a worker thread as an exception: it would end the program.
     Result result;
@@ -114,7 +117,8 @@ std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSett
         chosen.save(settingsPath);
     } catch (const ScanError &e) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Parvela"),
-                        e.message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok, parent);
+                        e.message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok,
+                        parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
         box.exec();
     }
@@ -125,7 +129,8 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     : QDialog(parent), m_wanted(current), m_devices(new QTreeWidget(this)), m_status(new QLabel(this)),
       m_busy(new QProgressBar(this)), m_refresh(new QPushButton(QStringLiteral("重新整理(&R)"), this)),
       m_source(new QComboBox(this)), m_mode(new QComboBox(this)), m_resolution(new QComboBox(this)),
-      m_area(new QLabel(this)), m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+      m_area(new QLabel(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("選擇掃描器"));
     setMinimumWidth(kMinimumWidth);
@@ -133,7 +138,8 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
 
     m_devices->setObjectName(QStringLiteral("devices"));
     m_devices->setColumnCount(ColumnCount);
-    m_devices->setHeaderLabels({QStringLiteral("製造商"), QStringLiteral("型號"), QStringLiteral("裝置名稱")});
+    m_devices->setHeaderLabels(
+        {QStringLiteral("製造商"), QStringLiteral("型號"), QStringLiteral("裝置名稱")});
     m_devices->setRootIsDecorated(false);
     m_devices->setUniformRowHeights(true);
     m_devices->setAllColumnsShowFocus(true);
@@ -384,7 +390,8 @@ void SourceDialog::fillResolutions(const QList<int> &resolutions)
     int nearest = 0;
     for (int i = 0; i < resolutions.size(); ++i) {
         m_resolution->addItem(QStringLiteral("%1 dpi").arg(resolutions[i]), resolutions[i]);
-        if (std::abs(resolutions[i] - m_wanted.resolution) < std::abs(resolutions[nearest] - m_wanted.resolution))
+        if (std::abs(resolutions[i] - m_wanted.resolution) <
+            std::abs(resolutions[nearest] - m_wanted.resolution))
             nearest = i;
     }
     m_resolution->setCurrentIndex(nearest);

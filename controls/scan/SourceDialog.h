@@ -16,7 +16,8 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
-namespace scan {
+namespace scan
+{
 
 // The scan control's "choose the source" window: the SANE devices (vendor, model, device name)
 // and, for the chosen one, source, colour mode and resolution; the scan area is always the whole
@@ -27,7 +28,7 @@ class SourceDialog : public QDialog
 {
     Q_OBJECT
 
-public:
+  public:
     // Shows the window modally, starting from `current`. OK stores the choice in `settingsPath`
     // and returns it (a choice that cannot be stored is still returned, after a warning); Cancel
     // returns nullopt and changes nothing.
@@ -43,17 +44,15 @@ public:
     // Returns once no worker runs; the window keeps painting but takes no input meanwhile.
     void waitUntilIdle();
 
-public slots:
+  public slots:
     void refresh();
 
-private:
-    struct Listing
-    {
+  private:
+    struct Listing {
         DeviceList devices;
         QString error;
     };
-    struct Probe
-    {
+    struct Probe {
         QString device;
         DeviceCapabilities capabilities;
         QString error;

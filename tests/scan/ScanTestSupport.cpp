@@ -9,12 +9,13 @@
 
 #include <memory>
 
-namespace scantest {
+namespace scantest
+{
 
-namespace {
+namespace
+{
 
-template <typename T>
-T field(const QByteArray &bytes, qsizetype offset)
+template <typename T> T field(const QByteArray &bytes, qsizetype offset)
 {
     if (offset + static_cast<qsizetype>(sizeof(T)) > bytes.size())
         return 0;

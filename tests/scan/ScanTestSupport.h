@@ -9,11 +9,11 @@
 
 class QWidget;
 
-namespace scantest {
+namespace scantest
+{
 
 // The fields of a BMP file's headers (BITMAPFILEHEADER + BITMAPINFOHEADER) that the tests check.
-struct BmpHeader
-{
+struct BmpHeader {
     bool valid = false;
     std::uint32_t fileSize = 0;
     std::uint32_t dataOffset = 0;

@@ -15,7 +15,7 @@ static const SANE_Device device = {"0", "Faulty", "mid-read failure", "virtual d
 static const SANE_Device *devices[] = {&device, NULL};
 static const SANE_Option_Descriptor optionCount = {
     SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS, SANE_TYPE_INT, SANE_UNIT_NONE,
-    sizeof(SANE_Word), SANE_CAP_SOFT_DETECT, SANE_CONSTRAINT_NONE, {NULL}};
+    sizeof(SANE_Word),     SANE_CAP_SOFT_DETECT,   SANE_CONSTRAINT_NONE,  {NULL}};
 
 static long delivered;
 static long failAfter;
@@ -47,7 +47,10 @@ SANE_Status sane_faulty_open(SANE_String_Const name, SANE_Handle *handle)
     return SANE_STATUS_GOOD;
 }
 
-void sane_faulty_close(SANE_Handle handle) { (void)handle; }
+void sane_faulty_close(SANE_Handle handle)
+{
+    (void)handle;
+}
 
 const SANE_Option_Descriptor *sane_faulty_get_option_descriptor(SANE_Handle handle, SANE_Int option)
 {

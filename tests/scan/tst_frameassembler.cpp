@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A picture small enough to check every pixel and odd enough to need row padding everywhere.
 constexpr int kWidth = 5;
@@ -30,8 +31,7 @@ bool isSetAtDepth1(std::uint8_t sample)
     return sample >= 128;
 }
 
-struct Layout
-{
+struct Layout {
     const char *name;
     SANE_Frame format; // SANE_FRAME_RED stands for a three-pass scan
     int depth;
@@ -40,8 +40,7 @@ struct Layout
     int paddingBytes = 0;
 };
 
-struct Frame
-{
+struct Frame {
     SANE_Parameters parameters{};
     std::vector<std::uint8_t> bytes;
 };
@@ -84,7 +83,8 @@ Frame encode(SANE_Frame format, int depth, int channel, const Layout &layout)
         }
         // Bits past the last pixel and bytes past the last sample are not part of the picture.
         if (depth == 1 && samplesPerRow % 8 != 0)
-            row[static_cast<std::size_t>(neededBytes - 1)] |= static_cast<std::uint8_t>(0xff >> (samplesPerRow % 8));
+            row[static_cast<std::size_t>(neededBytes - 1)] |=
+                static_cast<std::uint8_t>(0xff >> (samplesPerRow % 8));
         std::fill(row.begin() + neededBytes, row.end(), kJunk);
         frame.bytes.insert(frame.bytes.end(), row.begin(), row.end());
     }
@@ -98,7 +98,9 @@ std::vector<Frame> framesOf(const Layout &layout)
     std::vector<Frame> frames;
     for (const char *pass = layout.passOrder; *pass; ++pass) {
         const int channel = *pass == 'R' ? 0 : *pass == 'G' ? 1 : 2;
-        const SANE_Frame format = channel == 0 ? SANE_FRAME_RED : channel == 1 ? SANE_FRAME_GREEN : SANE_FRAME_BLUE;
+        const SANE_Frame format = channel == 0   ? SANE_FRAME_RED
+                                  : channel == 1 ? SANE_FRAME_GREEN
+                                                 : SANE_FRAME_BLUE;
         frames.push_back(encode(format, layout.depth, channel, layout));
     }
     frames.back().parameters.last_frame = SANE_TRUE;
@@ -279,8 +281,7 @@ TEST(FrameAssembler, ImageTakenOutliveTheAssembler)
 }
 
 // Frames that a broken or unknown backend could send: refused with a ScanError, never assembled.
-struct Refusal
-{
+struct Refusal {
     const char *name;
     std::vector<SANE_Parameters> frames;
 };
@@ -321,16 +322,17 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanError)
 
 INSTANTIATE_TEST_SUITE_P(
     BrokenFrames, FrameAssemblerRefusal,
-    ::testing::Values(
-        Refusal{"a_jpeg_frame", {params(kFrameJpeg, 8, 4, 4)}},
-        Refusal{"a_depth_of_4_bits", {params(SANE_FRAME_GRAY, 4, 4, 2)}},
-        Refusal{"lines_shorter_than_their_pixels", {params(SANE_FRAME_RGB, 8, 4, 11)}},
-        Refusal{"no_pixels_per_line", {params(SANE_FRAME_GRAY, 8, 0, 4)}},
-        Refusal{"a_width_beyond_any_scanner", {params(SANE_FRAME_GRAY, 8, 1 << 30, 1 << 30)}},
-        Refusal{"a_second_image_after_a_grey_one", {params(SANE_FRAME_GRAY, 8, 4, 4), params(SANE_FRAME_RGB, 8, 4, 12)}},
-        Refusal{"three_pass_frames_of_different_widths",
-                {params(SANE_FRAME_RED, 8, 4, 4, SANE_FALSE), params(SANE_FRAME_GREEN, 8, 5, 5)}},
-        Refusal{"no_frame_at_all", {}}),
+    ::testing::Values(Refusal{"a_jpeg_frame", {params(kFrameJpeg, 8, 4, 4)}},
+                      Refusal{"a_depth_of_4_bits", {params(SANE_FRAME_GRAY, 4, 4, 2)}},
+                      Refusal{"lines_shorter_than_their_pixels", {params(SANE_FRAME_RGB, 8, 4, 11)}},
+                      Refusal{"no_pixels_per_line", {params(SANE_FRAME_GRAY, 8, 0, 4)}},
+                      Refusal{"a_width_beyond_any_scanner", {params(SANE_FRAME_GRAY, 8, 1 << 30, 1 << 30)}},
+                      Refusal{"a_second_image_after_a_grey_one",
+                              {params(SANE_FRAME_GRAY, 8, 4, 4), params(SANE_FRAME_RGB, 8, 4, 12)}},
+                      Refusal{
+                          "three_pass_frames_of_different_widths",
+                          {params(SANE_FRAME_RED, 8, 4, 4, SANE_FALSE), params(SANE_FRAME_GREEN, 8, 5, 5)}},
+                      Refusal{"no_frame_at_all", {}}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(FrameAssembler, RefusesAHeightBeyondWhatMemoryShouldHold)

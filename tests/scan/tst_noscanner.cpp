@@ -14,7 +14,7 @@ class TestNoScanner : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void sourceWindowSaysThereIsNoScanner();
     void openingTheFirstScannerSaysThereIsNone();
 };
@@ -25,7 +25,9 @@ void TestNoScanner::sourceWindowSaysThereIsNoScanner()
     dialog.show();
     QTRY_VERIFY(!dialog.isBusy());
     QCOMPARE(dialog.findChild<QTreeWidget *>(QStringLiteral("devices"))->topLevelItemCount(), 0);
-    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("status"))->text().contains(QStringLiteral("找不到掃描器")));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("status"))
+                ->text()
+                .contains(QStringLiteral("找不到掃描器")));
     QVERIFY(!dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled());
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("refresh"))->isEnabled());
 }
@@ -34,7 +36,8 @@ void TestNoScanner::openingTheFirstScannerSaysThereIsNone()
 {
     const scan::OpenResult opened = scan::openScanner(nullptr, {});
     QCOMPARE(opened.result.outcome, scan::ScanResult::Outcome::Failed);
-    QVERIFY2(opened.result.message.contains(QStringLiteral("找不到掃描器")), qPrintable(opened.result.message));
+    QVERIFY2(opened.result.message.contains(QStringLiteral("找不到掃描器")),
+             qPrintable(opened.result.message));
     QVERIFY(!opened.device);
 }
 

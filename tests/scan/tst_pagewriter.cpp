@@ -12,7 +12,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 5; // odd, so every row needs padding to 4 bytes
 constexpr int kHeight = 3;
@@ -29,7 +30,9 @@ QImage picture(QImage::Format format, const QList<QRgb> &colours = {})
             if (!colours.isEmpty())
                 image.setPixel(x, y, static_cast<uint>((x + y) % colours.size()));
             else
-                image.setPixel(x, y, format == QImage::Format_Grayscale8 ? qRgb(v, v, v) : qRgb(v, 255 - v, (v * 3) % 256));
+                image.setPixel(x, y,
+                               format == QImage::Format_Grayscale8 ? qRgb(v, v, v)
+                                                                   : qRgb(v, 255 - v, (v * 3) % 256));
         }
     }
     image.setDotsPerMeterX(kDotsPerMetre);
@@ -45,8 +48,7 @@ QList<QRgb> greys(int count)
     return table;
 }
 
-struct Stored
-{
+struct Stored {
     const char *name;
     QImage page;
     int bitsPerPixel;
@@ -95,7 +97,8 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
 INSTANTIATE_TEST_SUITE_P(
     ScannedFormats, PageWriterFormats,
     ::testing::Values(
-        Stored{"lineart_as_1_bit_white_then_black", picture(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}), 1, 2},
+        Stored{"lineart_as_1_bit_white_then_black",
+               picture(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}), 1, 2},
         Stored{"grey_as_8_bits_with_a_grey_palette", picture(QImage::Format_Grayscale8), 8, 256},
         Stored{"colour_as_24_bits", picture(QImage::Format_RGB888), 24, 0},
         // Qt would write a small indexed palette at 4 bits and 32-bit colour at 32 bits.

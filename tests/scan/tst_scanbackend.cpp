@@ -30,7 +30,8 @@ Q_DECLARE_METATYPE(ColorMode)
 Q_DECLARE_METATYPE(Options)
 Q_DECLARE_METATYPE(ScanResult::Outcome)
 
-namespace {
+namespace
+{
 
 constexpr auto kDevice = "test:0";
 // The test backend's bed is 300 x 300 mm (test.conf); the whole bed at 25 dpi is this many pixels.
@@ -49,7 +50,8 @@ enum class Check { AllBlack, AllWhite, GreyPatternUpright, ColourPatternUpright 
 
 Q_DECLARE_METATYPE(Check)
 
-namespace {
+namespace
+{
 
 void setOptions(scan::ScannerDevice &device, const Options &options)
 {
@@ -104,7 +106,7 @@ class TestScanBackend : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void listsTheVirtualScanners();
     void offersTheTestBackendsSettings();
     void openingAMissingDeviceFailsClearly();
@@ -131,8 +133,9 @@ void TestScanBackend::listsTheVirtualScanners()
         names.append(device.name);
     names.sort();
     QCOMPARE(names, QStringList({"faulty:0", "test:0", "test:1"}));
-    const auto test1 = std::find_if(devices.cbegin(), devices.cend(),
-                                    [](const scan::DeviceInfo &device) { return device.name == QLatin1String("test:1"); });
+    const auto test1 = std::find_if(devices.cbegin(), devices.cend(), [](const scan::DeviceInfo &device) {
+        return device.name == QLatin1String("test:1");
+    });
     QCOMPARE(test1->vendor, QStringLiteral("Noname"));
     QCOMPARE(test1->model, QStringLiteral("frontend-tester"));
     QCOMPARE(test1->type, QStringLiteral("virtual device"));
@@ -179,18 +182,24 @@ void TestScanBackend::scanWritesThePage_data()
     QTest::addColumn<int>("height"); // -1: unknown before the scan
     QTest::addColumn<Check>("check");
 
-    const auto picture = [](const char *name) { return qMakePair(QByteArray("test-picture"), QVariant(name)); };
-    QTest::newRow("lineart: solid black is black, 1 bit") << ColorMode::Lineart << 50 << Options{picture("Solid black")}
-                                                          << 1 << kBedPixelsAt50 << kBedPixelsAt50 << Check::AllBlack;
-    QTest::newRow("lineart: solid white is white, 1 bit") << ColorMode::Lineart << 25 << Options{picture("Solid white")}
-                                                          << 1 << kBedPixelsAt25 << kBedPixelsAt25 << Check::AllWhite;
+    const auto picture = [](const char *name) {
+        return qMakePair(QByteArray("test-picture"), QVariant(name));
+    };
+    QTest::newRow("lineart: solid black is black, 1 bit")
+        << ColorMode::Lineart << 50 << Options{picture("Solid black")} << 1 << kBedPixelsAt50
+        << kBedPixelsAt50 << Check::AllBlack;
+    QTest::newRow("lineart: solid white is white, 1 bit")
+        << ColorMode::Lineart << 25 << Options{picture("Solid white")} << 1 << kBedPixelsAt25
+        << kBedPixelsAt25 << Check::AllWhite;
     QTest::newRow("grey: the pattern the right way up, 8 bits")
-        << ColorMode::Gray << 25 << Options{} << 8 << kBedPixelsAt25 << kBedPixelsAt25 << Check::GreyPatternUpright;
+        << ColorMode::Gray << 25 << Options{} << 8 << kBedPixelsAt25 << kBedPixelsAt25
+        << Check::GreyPatternUpright;
     QTest::newRow("colour: the pattern the right way up, 24 bits")
-        << ColorMode::Color << 25 << Options{} << 24 << kBedPixelsAt25 << kBedPixelsAt25 << Check::ColourPatternUpright;
+        << ColorMode::Color << 25 << Options{} << 24 << kBedPixelsAt25 << kBedPixelsAt25
+        << Check::ColourPatternUpright;
     QTest::newRow("colour in reads of at most 7 bytes")
-        << ColorMode::Color << 25 << Options{{"read-limit", true}, {"read-limit-size", 7}} << 24 << kBedPixelsAt25
-        << kBedPixelsAt25 << Check::ColourPatternUpright;
+        << ColorMode::Color << 25 << Options{{"read-limit", true}, {"read-limit-size", 7}} << 24
+        << kBedPixelsAt25 << kBedPixelsAt25 << Check::ColourPatternUpright;
     QTest::newRow("colour from a three-pass scanner")
         << ColorMode::Color << 25 << Options{{"three-pass", true}} << 24 << kBedPixelsAt25 << kBedPixelsAt25
         << Check::ColourPatternUpright;
@@ -369,7 +378,9 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 {
     scan::ScannerDevice device(kDevice);
     const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 50));
-    setOptions(device, {{"read-limit", true}, {"read-limit-size", 1000}, {"read-delay", true},
+    setOptions(device, {{"read-limit", true},
+                        {"read-limit-size", 1000},
+                        {"read-delay", true},
                         {"read-delay-duration", 20000}});
 
     scan::ScanSession session(device);
@@ -415,7 +426,9 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(ColorMode::Gray, 50);
     device.applySettings(settings);
-    setOptions(device, {{"read-limit", true}, {"read-limit-size", 1000}, {"read-delay", true},
+    setOptions(device, {{"read-limit", true},
+                        {"read-limit-size", 1000},
+                        {"read-delay", true},
                         {"read-delay-duration", 20000}});
 
     bool sawProgress = false;

@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 using scan::ColorMode;
 using scan::ScanSettings;
@@ -32,11 +33,13 @@ TEST_P(SettingsRoundTrip, LoadGivesWhatWasSaved)
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, SettingsRoundTrip,
-    ::testing::Values(ScanSettings{},
-                      ScanSettings{QStringLiteral("test:1"), QStringLiteral("Automatic Document Feeder"),
-                                   ColorMode::Lineart, 300},
-                      ScanSettings{QStringLiteral("genesys:libusb:001:004"), QStringLiteral("Flatbed"), ColorMode::Gray, 75},
-                      ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200}));
+    ::testing::Values(
+        ScanSettings{},
+        ScanSettings{QStringLiteral("test:1"), QStringLiteral("Automatic Document Feeder"),
+                     ColorMode::Lineart, 300},
+        ScanSettings{QStringLiteral("genesys:libusb:001:004"), QStringLiteral("Flatbed"), ColorMode::Gray,
+                     75},
+        ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200}));
 
 TEST(ScanSettings, MissingFileGivesTheDefaults)
 {
@@ -48,8 +51,7 @@ TEST(ScanSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(loaded.resolution, 150);
 }
 
-struct Garbled
-{
+struct Garbled {
     const char *name;
     QByteArray content;
     ScanSettings expected;
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Garbled{"empty", "", {}},
         Garbled{"binary_junk", QByteArray("\x00\xff\xfe[\x01\n=\x7f\x80\x00]]]==\n\xc3(", 18), {}},
         Garbled{"another_programs_settings", "[printer]\ndevice=Quorvex Generator on LPT1:\n", {}},
-        Garbled{"resolution_not_a_number", "[scanner]\ndevice=test:0\nresolution=abc\n", withDevice("test:0")},
+        Garbled{"resolution_not_a_number", "[scanner]\ndevice=test:0\nresolution=abc\n",
+                withDevice("test:0")},
         Garbled{"resolution_negative", "[scanner]\ndevice=test:0\nresolution=-300\n", withDevice("test:0")},
         Garbled{"resolution_absurd", "[scanner]\ndevice=test:0\nresolution=99999999\n", withDevice("test:0")},
         Garbled{"unknown_mode", "[scanner]\ndevice=test:0\nmode=purple\n", withDevice("test:0")},

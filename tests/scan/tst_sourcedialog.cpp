@@ -28,7 +28,7 @@ class TestSourceDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void showsItIsBusyWhileListing();
     void listsDevicesAndTheChosenDevicesSettings();
     void startsFromTheCurrentChoice();
@@ -40,7 +40,8 @@ private slots:
     void everyControlHasAnAccessibleName();
 };
 
-namespace {
+namespace
+{
 
 QStringList itemTexts(const QComboBox *box)
 {
@@ -109,11 +110,11 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QTreeWidget *>(QStringLiteral("devices")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the second scanner
         QTRY_VERIFY(!dialog->isBusy());
-        QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);           // mode
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);    // colour -> grey
-        QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);           // resolution
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);     // the highest one
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // OK is the default button
+        QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);          // mode
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // colour -> grey
+        QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);          // resolution
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the highest one
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK is the default button
     });
     const std::optional<ScanSettings> chosen = SourceDialog::choose(nullptr, ScanSettings{}, path);
 
@@ -172,7 +173,8 @@ void TestSourceDialog::cancelChangesNothing()
         if (escape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
-            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
     });
     QCOMPARE(SourceDialog::choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
     QCOMPARE(scantest::readFile(path), before);
