@@ -96,11 +96,6 @@ template <typename Result, typename Work> Result guarded(Work &&work)
     return result;
 }
 
-void setAccessible(QWidget *widget, const QString &name)
-{
-    widget->setAccessibleName(name);
-}
-
 } // namespace
 
 std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSettings &current,
@@ -144,7 +139,7 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_devices->setUniformRowHeights(true);
     m_devices->setAllColumnsShowFocus(true);
     m_devices->header()->setStretchLastSection(true);
-    setAccessible(m_devices, QStringLiteral("掃描器清單"));
+    m_devices->setAccessibleName(QStringLiteral("掃描器清單"));
     auto *devicesLabel = new QLabel(QStringLiteral("掃描器(&D)："), this);
     devicesLabel->setBuddy(m_devices);
 
@@ -153,19 +148,19 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_busy->setObjectName(QStringLiteral("busy"));
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
-    setAccessible(m_busy, QStringLiteral("忙碌中"));
+    m_busy->setAccessibleName(QStringLiteral("忙碌中"));
     m_refresh->setObjectName(QStringLiteral("refresh"));
-    setAccessible(m_refresh, QStringLiteral("重新整理掃描器清單"));
+    m_refresh->setAccessibleName(QStringLiteral("重新整理掃描器清單"));
     connect(m_refresh, &QPushButton::clicked, this, &SourceDialog::refresh);
 
     m_source->setObjectName(QStringLiteral("source"));
-    setAccessible(m_source, QStringLiteral("來源"));
+    m_source->setAccessibleName(QStringLiteral("來源"));
     m_mode->setObjectName(QStringLiteral("mode"));
-    setAccessible(m_mode, QStringLiteral("色彩模式"));
+    m_mode->setAccessibleName(QStringLiteral("色彩模式"));
     m_resolution->setObjectName(QStringLiteral("resolution"));
-    setAccessible(m_resolution, QStringLiteral("解析度"));
+    m_resolution->setAccessibleName(QStringLiteral("解析度"));
     m_area->setObjectName(QStringLiteral("area"));
-    setAccessible(m_area, QStringLiteral("掃描範圍"));
+    m_area->setAccessibleName(QStringLiteral("掃描範圍"));
 
     auto *settingsBox = new QGroupBox(QStringLiteral("掃描設定"), this);
     auto *form = new QFormLayout(settingsBox);
@@ -184,10 +179,10 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_buttons->setObjectName(QStringLiteral("buttons"));
     QPushButton *ok = m_buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("確定"));
-    setAccessible(ok, QStringLiteral("確定"));
+    ok->setAccessibleName(QStringLiteral("確定"));
     QPushButton *cancel = m_buttons->button(QDialogButtonBox::Cancel);
     cancel->setText(QStringLiteral("取消"));
-    setAccessible(cancel, QStringLiteral("取消"));
+    cancel->setAccessibleName(QStringLiteral("取消"));
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
