@@ -80,6 +80,84 @@ bool AllBitsSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
     return true;
 }
 
+// The inner loops over a row take raw pointers declared not to overlap: a store of one byte may
+// otherwise alias anything, and the compiler would reload every table after each pixel.
+
+void MapIndexes(const std::uint8_t *__restrict in, std::uint8_t *__restrict out,
+                const std::uint32_t *__restrict sourceX, const std::uint8_t *__restrict lookup, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = lookup[in[sourceX[i]]];
+}
+
+void MapPackedIndexes(const std::uint8_t *__restrict in, std::uint8_t *__restrict out,
+                      const std::uint32_t *__restrict sourceByte, const std::uint8_t *__restrict shift,
+                      std::uint8_t mask, const std::uint8_t *__restrict lookup, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = lookup[in[sourceByte[i]] >> shift[i] & mask];
+}
+
+// Scans repeat colours from one pixel to the next (paper, ink), so the last answer is kept.
+void MapColors(const std::uint8_t *__restrict in, std::uint8_t *__restrict out,
+               const std::uint32_t *__restrict sourceByte, const ColorMatcher &matcher, std::size_t n)
+{
+    std::uint32_t last = 0;
+    std::uint8_t lastIndex = matcher.Nearest(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t *p = in + sourceByte[i];
+        const std::uint32_t color =
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+        if (color != last) {
+            last = color;
+            lastIndex = matcher.Nearest(p[2], p[1], p[0]);
+        }
+        out[i] = lastIndex;
+    }
+}
+
+void MapMaskedColors(const std::uint8_t *__restrict in, std::uint8_t *__restrict out,
+                     const std::uint32_t *__restrict sourceX, const PixelReader &reader,
+                     const ColorMatcher &matcher, std::size_t n)
+{
+    std::uint32_t last = 0;
+    std::uint8_t lastIndex = matcher.Nearest(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t color = reader.ColorAt(in, sourceX[i]);
+        if (color != last) {
+            last = color;
+            lastIndex = matcher.Nearest(color);
+        }
+        out[i] = lastIndex;
+    }
+}
+
+void Accumulate(std::uint8_t *__restrict anyOne, std::uint8_t *__restrict allOne,
+                const std::uint8_t *__restrict row, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        anyOne[k] |= row[k];
+        allOne[k] &= row[k];
+    }
+}
+
+struct AndIndexes {
+    std::uint8_t zero;  // every pixel of the block 0
+    std::uint8_t one;   // every pixel 1
+    std::uint8_t mixed; // both
+};
+
+void ClassifySpans(const std::uint8_t *__restrict anyOne, const std::uint8_t *__restrict allOne,
+                   const BitSpan *__restrict spans, std::uint8_t *__restrict out, AndIndexes indexes,
+                   std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t any = LoadWindow(anyOne, spans[i].byte) & spans[i].mask;
+        const std::uint64_t all = LoadWindow(allOne, spans[i].byte) & spans[i].mask;
+        out[i] = all == spans[i].mask ? indexes.one : any ? indexes.mixed : indexes.zero;
+    }
+}
+
 // Per-channel average of sum over count pixels, rounded.
 std::uint32_t Average(const std::uint64_t (&sum)[3], std::uint64_t count)
 {
@@ -191,8 +269,7 @@ void Stretcher::Delete()
             lookup[i] = m_matcher.Nearest(m_reader.IndexColor(i));
         if (depth == 8)
             return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
-                for (std::size_t i = 0; i < n; ++i)
-                    out[i] = lookup[in[sourceX[i]]];
+                MapIndexes(in, out, sourceX.data(), lookup, n);
             });
         // Pixels of 1 or 4 bits: the byte that holds each and the shift that brings it down.
         const std::uint32_t perByte = 8 / static_cast<std::uint32_t>(depth);
@@ -204,42 +281,20 @@ void Stretcher::Delete()
             sourceX[i] /= perByte;
         }
         return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = lookup[in[sourceX[i]] >> shift[i] & mask];
+            MapPackedIndexes(in, out, sourceX.data(), shift.data(), mask, lookup, n);
         });
     }
-    // Scans repeat colours from one pixel to the next (paper, ink), so the last answer is kept.
     const bool plain = depth == 24 || (depth == 32 && m_source.masks == DefaultMasks(32));
     if (plain) {
         const std::uint32_t bytes = static_cast<std::uint32_t>(depth / 8);
         for (std::uint32_t &x : sourceX)
             x *= bytes;
         return DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
-            std::uint32_t last = 0;
-            std::uint8_t lastIndex = m_matcher.Nearest(0);
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t *p = in + sourceX[i];
-                const std::uint32_t color =
-                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-                if (color != last) {
-                    last = color;
-                    lastIndex = m_matcher.Nearest(p[2], p[1], p[0]);
-                }
-                out[i] = lastIndex;
-            }
+            MapColors(in, out, sourceX.data(), m_matcher, n);
         });
     }
     DeleteRows([&](const std::uint8_t *in, std::uint8_t *out) {
-        std::uint32_t last = 0;
-        std::uint8_t lastIndex = m_matcher.Nearest(0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t color = m_reader.ColorAt(in, sourceX[i]);
-            if (color != last) {
-                last = color;
-                lastIndex = m_matcher.Nearest(color);
-            }
-            out[i] = lastIndex;
-        }
+        MapMaskedColors(in, out, sourceX.data(), m_reader, m_matcher, n);
     });
 }
 
@@ -295,10 +350,7 @@ void Stretcher::AndOneBit()
                 data = true;
                 continue;
             }
-            for (std::size_t k = 0; k < stride; ++k) {
-                anyOne[k] |= row.bytes[k];
-                allOne[k] &= row.bytes[k];
-            }
+            Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
         }
         held = rows;
         heldTarget = out;
@@ -306,15 +358,9 @@ void Stretcher::AndOneBit()
             return void(std::memset(out, zeroIndex, n));
         if (zeroRow)
             std::memset(allOne.data(), 0, stride);
-        if (narrow) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const BitSpan &w = windows[i];
-                const std::uint64_t any = LoadWindow(anyOne.data(), w.byte) & w.mask;
-                const std::uint64_t all = LoadWindow(allOne.data(), w.byte) & w.mask;
-                out[i] = all == w.mask ? oneIndex : any ? mixedIndex : zeroIndex;
-            }
-            return;
-        }
+        if (narrow)
+            return ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
+                                 {zeroIndex, oneIndex, mixedIndex}, n);
         for (std::size_t i = 0; i < n; ++i) {
             const auto begin = static_cast<std::uint32_t>(spans[i].begin);
             const auto end = static_cast<std::uint32_t>(spans[i].end);
