@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +35,17 @@ std::string FolderOf(const std::string &path)
 
 std::string RandomSuffix()
 {
-    std::random_device device;
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        // Without the kernel's randomness the name need only differ from its neighbours: creation with
+        // O_EXCL turns a clash into another try.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        value = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+                static_cast<std::uint64_t>(getpid());
+    }
     char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", device(), device());
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
 }
 
