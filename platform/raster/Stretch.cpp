@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -440,6 +441,9 @@ void StretchDraw(Dib &target, const Rect &rect, const DibFormat &source, RowSour
 {
     if (target.BitsPerPixel() != 8 || target.Colors().empty())
         throw std::invalid_argument("stretch target must be an 8-bit raster with a colour table");
+    if (static_cast<std::int64_t>(rect.right) - rect.left > std::numeric_limits<int>::max() ||
+        static_cast<std::int64_t>(rect.bottom) - rect.top > std::numeric_limits<int>::max())
+        throw std::invalid_argument("stretch rectangle too large");
     if (source.width <= 0 || source.height <= 0 || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     Stretcher stretcher(target, rect, source, rows);
