@@ -3,6 +3,8 @@
 // Builds BMP files byte by byte for tests, the fuzzer's seeds and the benchmark: every header field
 // can be set, wrong values included, so that each reading rule can be met with a file of a few bytes.
 
+#include "RasterLimits.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -95,7 +97,8 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec &spec)
 
 inline std::size_t Stride(int width, int bitsPerPixel)
 {
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32 * 4;
+    return static_cast<std::size_t>(
+        raster::RowStride(static_cast<std::uint64_t>(width), static_cast<unsigned>(bitsPerPixel)));
 }
 
 // Packs rows, given in the order they are stored, each padded to a multiple of 4 bytes. A value is a
