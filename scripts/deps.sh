@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake qt6-base-dev libsane-dev sane-utils libcups2-dev cups-client
-  fonts-wqy-microhei fonts-liberation at-spi2-core dbus
+  fonts-wqy-microhei fonts-liberation qt6-translations-l10n at-spi2-core dbus
 )
 test_packages=(
   "${run_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine

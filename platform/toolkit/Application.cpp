@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -30,11 +32,21 @@ QString KindOf(const std::exception &error)
     return QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
 }
 
+// The program speaks Traditional Chinese whatever the desktop's language, and so do the standard
+// buttons and dialogs that Qt draws for it.
+void InstallQtTranslation(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
 } // namespace
 
 Application::Application(int &argc, char **argv) : m_app(argc, argv)
 {
     InstallFontSubstitutes();
+    InstallQtTranslation(m_app);
 }
 
 Application::~Application() = default;

@@ -138,10 +138,11 @@ private slots:
                     QTest::mouseClick(cancelButton, Qt::LeftButton);
         });
         cancel.start(300);
-        ModalWatcher errors;
+        ModalWatcher boxes;
         Press(Qt::Key_F2);
         QVERIFY(!QFile::exists(workingFile));
-        QCOMPARE(errors.Seen().size(), 0);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QVERIFY2(boxes.Seen()[0].text.contains(QStringLiteral("取消")), qPrintable(boxes.Seen()[0].text));
     }
 };
 

@@ -209,10 +209,11 @@ std::int32_t ScanControl::RunScan()
     const QString path = m_image + QStringLiteral(".bmp");
     const ScanResult scanned = runScan(m_site->DialogParent(), *m_device,
                                        ScanSettings::load(ScanSettings::defaultPath()), path);
-    if (scanned.outcome == ScanResult::Outcome::Failed)
+    // A cancelled scan is said too: the view still shows the previous page, which is not the new one.
+    if (!scanned.succeeded()) {
         Tell(scanned.message);
-    if (!scanned.succeeded())
         return NotDone;
+    }
     return ShowPage(path) ? Done : NotDone;
 }
 
