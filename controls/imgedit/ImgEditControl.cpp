@@ -98,25 +98,18 @@ HResult ImgEditControl::Invoke(automation::DispId id, automation::InvokeKind kin
 
 HResult ImgEditControl::PutProperty(DispId id, DispParams &params, ExceptionInfo *)
 {
-    if (params.args.size() != 1 || params.namedArgs.size() != 1
-        || params.namedArgs.front() != automation::DISPID_PROPERTYPUT)
+    const Variant *value = automation::PropertyPutValue(params);
+    if (!value)
         return automation::DISP_E_BADPARAMCOUNT;
-    const Variant &value = params.args.front();
     switch (id) {
     case DispId::Image:
-        if (value.Type() != VarType::BStr)
-            return automation::DISP_E_TYPEMISMATCH;
-        m_imagePath = value.AsBStr();
-        return automation::S_OK;
-    case DispId::Zoom:
-        if (value.Type() != VarType::R4)
-            return automation::DISP_E_TYPEMISMATCH;
-        if (!(value.AsR4() > 0))
-            return automation::E_INVALIDARG;
-        m_zoom = value.AsR4();
-        if (m_view)
+        return automation::PutText(*value, m_imagePath);
+    case DispId::Zoom: {
+        const HResult put = automation::PutPositiveSingle(*value, m_zoom);
+        if (put == automation::S_OK && m_view)
             m_view->SetZoom(m_zoom);
-        return automation::S_OK;
+        return put;
+    }
     case DispId::Display:
     case DispId::FlipDisplayedImage:
     case DispId::RotateDisplayedImage:

@@ -17,7 +17,6 @@ using automation::DispParams;
 using automation::ExceptionInfo;
 using automation::HResult;
 using automation::Variant;
-using automation::VarType;
 
 namespace scan {
 namespace {
@@ -119,23 +118,14 @@ HResult ScanControl::Invoke(automation::DispId id, automation::InvokeKind kind, 
 
 HResult ScanControl::PutProperty(DispId id, DispParams &params)
 {
-    if (params.args.size() != 1 || params.namedArgs.size() != 1
-        || params.namedArgs.front() != automation::DISPID_PROPERTYPUT)
+    const Variant *value = automation::PropertyPutValue(params);
+    if (!value)
         return automation::DISP_E_BADPARAMCOUNT;
-    const Variant &value = params.args.front();
     switch (id) {
     case DispId::Image:
-        if (value.Type() != VarType::BStr)
-            return automation::DISP_E_TYPEMISMATCH;
-        m_image = value.AsBStr();
-        return automation::S_OK;
+        return automation::PutText(*value, m_image);
     case DispId::Zoom:
-        if (value.Type() != VarType::R4)
-            return automation::DISP_E_TYPEMISMATCH;
-        if (!(value.AsR4() > 0))
-            return automation::E_INVALIDARG;
-        m_zoom = value.AsR4();
-        return automation::S_OK;
+        return automation::PutPositiveSingle(*value, m_zoom);
     case DispId::PrepareScanner:
     case DispId::RunScan:
     case DispId::ReleaseScanner:
