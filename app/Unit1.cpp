@@ -16,7 +16,8 @@ using toolkit::SetAlign;
 TForm1 *Form1 = nullptr;
 QString ScanFileName;
 
-namespace {
+namespace
+{
 
 void Place(QWidget *w, const wd::Bounds &b)
 {
@@ -42,8 +43,8 @@ QPushButton *CreateButton(const wd::Button &description, QWidget *parent)
 
 QByteArray ImgEditDesignData()
 {
-    return automation::design_data::Write({{QStringLiteral("ImageControl"), wd::LinkedImageControl},
-                                           {QStringLiteral("Zoom"), wd::DesignZoom}});
+    return automation::design_data::Write(
+        {{QStringLiteral("ImageControl"), wd::LinkedImageControl}, {QStringLiteral("Zoom"), wd::DesignZoom}});
 }
 
 QByteArray ImgScanDesignData()
@@ -124,8 +125,8 @@ void TForm1::CreateComponents()
     Aprinter = addAction(wd::Aprinter);
     Asave = addAction(wd::Asave);
 
-    QWidget *const tabOrder[] = {Button1, Button2, Button7, Button9, ComboBox1, Button3, Button4,
-                                 ImgEdit1->ControlWindow()};
+    QWidget *const tabOrder[] = {Button1,   Button2, Button7, Button9,
+                                 ComboBox1, Button3, Button4, ImgEdit1->ControlWindow()};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     Button1->setFocus();
@@ -139,8 +140,8 @@ void TForm1::BindEvents()
         toolkit::Action *action;
         void (TForm1::*handler)(QObject *);
     } bindings[] = {
-        {Button1, Adevice, &TForm1::Button1Click}, {Button2, Ascan, &TForm1::Button2Click},
-        {Button3, Aflip, &TForm1::Button3Click},   {Button4, Arotate, &TForm1::Button4Click},
+        {Button1, Adevice, &TForm1::Button1Click},  {Button2, Ascan, &TForm1::Button2Click},
+        {Button3, Aflip, &TForm1::Button3Click},    {Button4, Arotate, &TForm1::Button4Click},
         {Button9, Aprinter, &TForm1::Button9Click}, {Button7, Asave, &TForm1::Button7Click},
     };
     for (const auto &b : bindings) {

@@ -20,9 +20,10 @@ using ScanLibCtl_TLB::TImgScan;
 
 // The main window. It only wires: its components come from the window description, and each handler
 // is defined with the subsystem it belongs to.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     TForm1();
 
     toolkit::Panel *Panel1;
@@ -57,7 +58,7 @@ public:
     // The working file fitted into a page image of the given size; the caller owns it.
     std::unique_ptr<raster::Bitmap> FitImageToPage(const QString &FileName, int PageWidth, int PageHeight);
 
-private:
+  private:
     void CreateComponents();
     void BindEvents();
 };

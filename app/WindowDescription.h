@@ -5,7 +5,8 @@
 
 #include "platform/toolkit/ActionList.h"
 
-namespace window_description {
+namespace window_description
+{
 
 struct Bounds {
     int left, top, width, height;

@@ -5,7 +5,8 @@
 
 #include "platform/automation/OleControl.h"
 
-namespace ImgeditLibCtl_TLB {
+namespace ImgeditLibCtl_TLB
+{
 
 inline const QUuid CLASS_ImgEdit{"{6D940280-9F11-11CE-83FD-02608C3EC08A}"};
 inline const QUuid DIID__DImgEdit{"{6D940281-9F11-11CE-83FD-02608C3EC08A}"};
@@ -18,9 +19,10 @@ enum class ImgEditDispId : automation::DispId {
     WriteDisplayedImage = 343,
 };
 
-class TImgEdit : public automation::OleControl {
+class TImgEdit : public automation::OleControl
+{
     Q_OBJECT
-public:
+  public:
     TImgEdit(const QString &name, const QByteArray &designData, QWidget *parent);
 
     void set_Zoom(float zoom);

@@ -10,7 +10,8 @@
 
 using toolkit::ProgramFolder;
 
-namespace {
+namespace
+{
 
 constexpr QLatin1String WorkingFileName("/0.bmp");
 // The scan control appends ".bmp" to the image path it is given.

@@ -2,8 +2,10 @@
 
 using automation::Variant;
 
-namespace ScanLibCtl_TLB {
-namespace {
+namespace ScanLibCtl_TLB
+{
+namespace
+{
 
 constexpr automation::DispId Id(ImgScanDispId id)
 {
@@ -15,7 +17,8 @@ constexpr automation::DispId Id(ImgScanDispId id)
 const automation::ControlData &TImgScan::Data()
 {
     // OnScanStarted, OnScanDone, OnPageDone, OnScanUIDone; none is handled.
-    static const automation::ControlData data{CLASS_ImgScan, DIID__DImgScan, DIID__DImgScanEvents, {1, 2, 3, 4}};
+    static const automation::ControlData data{
+        CLASS_ImgScan, DIID__DImgScan, DIID__DImgScanEvents, {1, 2, 3, 4}};
     return data;
 }
 

@@ -5,7 +5,8 @@
 
 #include "platform/automation/OleControl.h"
 
-namespace ScanLibCtl_TLB {
+namespace ScanLibCtl_TLB
+{
 
 inline const QUuid CLASS_ImgScan{"{84926CA0-2941-101C-816F-0E6013114B7F}"};
 inline const QUuid DIID__DImgScan{"{84926CA1-2941-101C-816F-0E6013114B7F}"};
@@ -21,9 +22,10 @@ enum class ImgScanDispId : automation::DispId {
     ChooseSource = 105,
 };
 
-class TImgScan : public automation::OleControl {
+class TImgScan : public automation::OleControl
+{
     Q_OBJECT
-public:
+  public:
     TImgScan(const QString &name, const QByteArray &designData, QWidget *parent);
 
     void set_Image(const QString &path);

@@ -11,6 +11,9 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPARVELA_WERROR=ON -DPARVELA_SANITIZE=ON \
   -DPARVELA_BENCH=ON >/dev/null
 cmake --build build-test -j"$jobs"
+# Tests that drive SANE run without sanitizers: see sane_test in tests/support/CMakeLists.txt.
+cmake -S . -B build-sane -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_WERROR=ON -DPARVELA_BENCH=OFF >/dev/null
+cmake --build build-sane -j"$jobs" --target sane_tests
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_WERROR=ON \
   -DPARVELA_RASTER_ONLY=ON -DPARVELA_FUZZ=ON -DPARVELA_TESTS=OFF -DPARVELA_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
@@ -44,6 +47,7 @@ export PARVELA_TEST_WORK=$work
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
-(cd build-test && ctest --output-on-failure -j"$jobs") || status=1
+(cd build-test && ctest --output-on-failure -j"$jobs" -LE sane) || status=1
+(cd build-sane && ctest --output-on-failure -j"$jobs" -L sane) || status=1
 (cd build-fuzz && FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --output-on-failure) || status=1
 exit $status

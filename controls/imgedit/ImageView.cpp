@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace imgedit {
+namespace imgedit
+{
 
 ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -96,9 +97,9 @@ void ImageView::paintEvent(QPaintEvent *)
     const QSize view = viewport()->size();
     // A picture smaller than the view sits in its middle; a larger one scrolls.
     const double left = content.width() < view.width() ? (view.width() - content.width()) / 2.0
-                                                        : -horizontalScrollBar()->value();
+                                                       : -horizontalScrollBar()->value();
     const double top = content.height() < view.height() ? (view.height() - content.height()) / 2.0
-                                                         : -verticalScrollBar()->value();
+                                                        : -verticalScrollBar()->value();
     painter.translate(left + content.width() / 2.0, top + content.height() / 2.0);
     painter.setTransform(m_orientation.Transform(), true);
     painter.drawPixmap(QPointF(-m_scaled.width() / 2.0, -m_scaled.height() / 2.0), m_scaled);

@@ -6,13 +6,15 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace imgedit {
+namespace imgedit
+{
 
 // Shows one image at a zoom, turned by an orientation, with scroll bars. The image is scaled smoothly
 // once per image and zoom; turning only changes how that scaled picture is painted.
-class ImageView : public QAbstractScrollArea {
+class ImageView : public QAbstractScrollArea
+{
     Q_OBJECT
-public:
+  public:
     explicit ImageView(QWidget *parent = nullptr);
 
     void SetImage(const QImage &image);
@@ -21,11 +23,11 @@ public:
 
     double Zoom() const { return m_zoom; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     void Rescale();
     void UpdateScrollBars();
     void UpdateDescription();

@@ -15,8 +15,10 @@ using automation::HResult;
 using automation::Variant;
 using automation::VarType;
 
-namespace imgedit {
-namespace {
+namespace imgedit
+{
+namespace
+{
 
 HResult Fail(ExceptionInfo *exception, const QString &description)
 {
@@ -167,7 +169,8 @@ HResult ImgEditControl::Display(ExceptionInfo *exception)
     reader.setAutoTransform(false);
     QImage image = reader.read();
     if (image.isNull())
-        return Fail(exception, QStringLiteral("無法開啟影像檔 %1：%2").arg(m_imagePath, reader.errorString()));
+        return Fail(exception,
+                    QStringLiteral("無法開啟影像檔 %1：%2").arg(m_imagePath, reader.errorString()));
     m_image = std::move(image);
     m_orientation.Reset();
     if (m_view) {

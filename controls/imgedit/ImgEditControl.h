@@ -9,15 +9,18 @@
 #include <QImage>
 #include <QPointer>
 
-namespace imgedit {
+namespace imgedit
+{
 
 // The image edit control: shows an image file, turns it, and writes what it shows back to a file.
-class ImgEditControl : public automation::Control {
-public:
+class ImgEditControl : public automation::Control
+{
+  public:
     explicit ImgEditControl(automation::ControlSite *site);
 
-    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind, automation::DispParams &params,
-                               automation::Variant *result, automation::ExceptionInfo *exception) override;
+    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind,
+                               automation::DispParams &params, automation::Variant *result,
+                               automation::ExceptionInfo *exception) override;
     IDispatch *QueryInterface(const QUuid &iid) override;
     automation::HResult Load(const QByteArray &designData) override;
     automation::HResult InitNew() override;
@@ -29,9 +32,11 @@ public:
     const QImage &DisplayedImage() const { return m_image; }
     const Orientation &DisplayedOrientation() const { return m_orientation; }
 
-private:
-    automation::HResult PutProperty(DispId id, automation::DispParams &params, automation::ExceptionInfo *exception);
-    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::ExceptionInfo *exception);
+  private:
+    automation::HResult PutProperty(DispId id, automation::DispParams &params,
+                                    automation::ExceptionInfo *exception);
+    automation::HResult CallMethod(DispId id, automation::DispParams &params,
+                                   automation::ExceptionInfo *exception);
     automation::HResult Display(automation::ExceptionInfo *exception);
     automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
     void ShowOrientation();

@@ -6,7 +6,8 @@
 
 #include <QUuid>
 
-namespace imgedit {
+namespace imgedit
+{
 
 inline const QUuid ClassId{"{6D940280-9F11-11CE-83FD-02608C3EC08A}"};
 inline const QUuid DispatchIid{"{6D940281-9F11-11CE-83FD-02608C3EC08A}"};

@@ -3,9 +3,11 @@
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
 
-namespace imgedit {
+namespace imgedit
+{
 
-std::unique_ptr<automation::Control> ImgEditPlugin::CreateInstance(const QUuid &classId, automation::ControlSite *site)
+std::unique_ptr<automation::Control> ImgEditPlugin::CreateInstance(const QUuid &classId,
+                                                                   automation::ControlSite *site)
 {
     if (classId != ClassId)
         return nullptr;

@@ -4,14 +4,17 @@
 
 #include <QObject>
 
-namespace imgedit {
+namespace imgedit
+{
 
-class ImgEditPlugin : public QObject, public automation::ControlFactory {
+class ImgEditPlugin : public QObject, public automation::ControlFactory
+{
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ParvelaControlFactory_iid FILE "imgedit.json")
     Q_INTERFACES(automation::ControlFactory)
-public:
-    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId, automation::ControlSite *site) override;
+  public:
+    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId,
+                                                        automation::ControlSite *site) override;
 };
 
 } // namespace imgedit

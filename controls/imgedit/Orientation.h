@@ -2,14 +2,19 @@
 
 #include <QTransform>
 
-namespace imgedit {
+namespace imgedit
+{
 
 // How far the shown image is turned from the file's pixels, in quarter turns clockwise. The pixels
 // themselves are turned only when the image is written, so turning a large page costs nothing.
-class Orientation {
-public:
+class Orientation
+{
+  public:
     void Flip() { m_quarterTurns = (m_quarterTurns + 2) % 4; }
-    void Rotate(int quarterTurnsClockwise) { m_quarterTurns = ((m_quarterTurns + quarterTurnsClockwise) % 4 + 4) % 4; }
+    void Rotate(int quarterTurnsClockwise)
+    {
+        m_quarterTurns = ((m_quarterTurns + quarterTurnsClockwise) % 4 + 4) % 4;
+    }
     void Reset() { m_quarterTurns = 0; }
 
     int QuarterTurns() const { return m_quarterTurns; }
@@ -17,7 +22,7 @@ public:
     bool SwapsSides() const { return m_quarterTurns % 2 == 1; }
     QTransform Transform() const { return QTransform().rotate(90.0 * m_quarterTurns); }
 
-private:
+  private:
     int m_quarterTurns = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "TurnedImage.h"
 
-namespace imgedit {
+namespace imgedit
+{
 
 QImage TurnedImage(const QImage &image, const Orientation &orientation)
 {

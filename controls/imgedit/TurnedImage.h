@@ -4,7 +4,8 @@
 
 #include <QImage>
 
-namespace imgedit {
+namespace imgedit
+{
 
 // The image with its turns applied to the pixels, in the image's own pixel format and colour table
 // (a one-bit page stays one-bit) and with its resolution.

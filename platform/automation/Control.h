@@ -12,13 +12,15 @@
 class QKeyEvent;
 class QWidget;
 
-namespace automation {
+namespace automation
+{
 
 class Control;
 
 // The host as a hosted control sees it.
-class ControlSite {
-public:
+class ControlSite
+{
+  public:
     virtual ~ControlSite() = default;
     // Another control hosted in the same window, by the name the window gives it; null when none.
     virtual Control *FindControl(const QString &name) = 0;
@@ -27,16 +29,18 @@ public:
 };
 
 // Receives a control's events. The host connects one to every control it activates.
-class EventSink {
-public:
+class EventSink
+{
+  public:
     virtual ~EventSink() = default;
     virtual void Fire(DispId id, DispParams &params) = 0;
 };
 
 // A control hosted in a window: created by class id, loaded from its design data or initialised new,
 // activated in place inside a container widget, and then reached through dispatch calls.
-class Control : public IDispatch {
-public:
+class Control : public IDispatch
+{
+  public:
     // The control's dispatch interface for the given interface id, or null when it does not give it.
     virtual IDispatch *QueryInterface(const QUuid &iid) = 0;
     // Stream persistence: the bytes the control wrote of itself at design time. Failed() on bad data.
@@ -51,8 +55,9 @@ public:
 
 // What a control plug-in exports. Its metadata names the class id it creates ("classId"), so a host
 // finds the plug-in for a class id without loading any.
-class ControlFactory {
-public:
+class ControlFactory
+{
+  public:
     virtual ~ControlFactory() = default;
     virtual std::unique_ptr<Control> CreateInstance(const QUuid &classId, ControlSite *site) = 0;
 };

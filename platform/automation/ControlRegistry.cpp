@@ -8,7 +8,8 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
-namespace automation {
+namespace automation
+{
 
 QString ControlRegistry::ControlsFolder()
 {

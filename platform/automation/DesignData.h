@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 
-namespace automation {
+namespace automation
+{
 
 // The stream a control writes of itself at design time and is loaded from when its window is made:
 //   "PVDD", version (1 byte, 1), property count (1 byte), then for each property
@@ -14,7 +15,8 @@ namespace automation {
 // Values are text; a control parses its own numbers. Unknown names are kept and ignored.
 using DesignProperties = std::map<QString, QString>;
 
-namespace design_data {
+namespace design_data
+{
 
 constexpr char Magic[] = "PVDD";
 constexpr unsigned char Version = 1;

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-namespace automation {
+namespace automation
+{
 
 using DispId = std::int32_t;
 constexpr DispId DISPID_PROPERTYPUT = -3;
@@ -30,7 +31,8 @@ struct ExceptionInfo {
 // The value of a property put, or null when the call does not have the form of one.
 inline const Variant *PropertyPutValue(const DispParams &params)
 {
-    if (params.args.size() != 1 || params.namedArgs.size() != 1 || params.namedArgs.front() != DISPID_PROPERTYPUT)
+    if (params.args.size() != 1 || params.namedArgs.size() != 1 ||
+        params.namedArgs.front() != DISPID_PROPERTYPUT)
         return nullptr;
     return &params.args.front();
 }
@@ -55,8 +57,9 @@ inline HResult PutPositiveSingle(const Variant &value, float &member)
 }
 
 // A dispatch interface: members reached by their dispatch id alone.
-class IDispatch {
-public:
+class IDispatch
+{
+  public:
     virtual ~IDispatch() = default;
     virtual HResult Invoke(DispId id, InvokeKind kind, DispParams &params, Variant *result,
                            ExceptionInfo *exception) = 0;

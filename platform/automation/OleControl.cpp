@@ -5,11 +5,13 @@
 
 #include "platform/toolkit/Align.h"
 
-namespace automation {
+namespace automation
+{
 
 // No event of the imaging controls is handled, but a control expects its event interface connected.
-class OleControl::IgnoringSink : public EventSink {
-public:
+class OleControl::IgnoringSink : public EventSink
+{
+  public:
     void Fire(DispId, DispParams &) override {}
 };
 

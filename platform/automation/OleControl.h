@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-namespace automation {
+namespace automation
+{
 
 // The static description of a control class that its wrapper carries.
 struct ControlData {
@@ -25,10 +26,12 @@ struct ControlData {
 // data (or initialises it new), activates it in place inside this widget's rectangle, connects its
 // events and turns every failed status of a call into the toolkit's exception. Wrappers derive from it
 // and offer the control's members by dispatch id.
-class OleControl : public QWidget, public ControlSite, public toolkit::AcceleratorTarget {
+class OleControl : public QWidget, public ControlSite, public toolkit::AcceleratorTarget
+{
     Q_OBJECT
-public:
-    OleControl(const QString &name, const ControlData &controlData, const QByteArray &designData, QWidget *parent);
+  public:
+    OleControl(const QString &name, const ControlData &controlData, const QByteArray &designData,
+               QWidget *parent);
     ~OleControl() override;
 
     Control *HostedControl() const { return m_control.get(); }
@@ -41,12 +44,12 @@ public:
     // toolkit::AcceleratorTarget
     bool TranslateAccelerator(const QKeyEvent &key) override;
 
-protected:
+  protected:
     void SetProperty(DispId id, const Variant &value);
     // Arguments first to last, as a caller writes them; automation's order is applied here.
     Variant CallMethod(DispId id, std::initializer_list<Variant> arguments = {});
 
-private:
+  private:
     class IgnoringSink;
 
     const ControlData &m_data;

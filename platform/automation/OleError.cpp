@@ -2,28 +2,45 @@
 
 #include "Dispatch.h"
 
-namespace automation {
+namespace automation
+{
 
 QString SystemMessage(HResult status)
 {
     switch (status) {
-    case E_FAIL: return QStringLiteral("Unspecified error");
-    case E_NOINTERFACE: return QStringLiteral("No such interface supported");
-    case E_INVALIDARG: return QStringLiteral("The parameter is incorrect");
-    case E_OUTOFMEMORY: return QStringLiteral("Not enough memory resources are available to complete this operation");
-    case DISP_E_MEMBERNOTFOUND: return QStringLiteral("Member not found");
-    case DISP_E_PARAMNOTFOUND: return QStringLiteral("Parameter not found");
-    case DISP_E_TYPEMISMATCH: return QStringLiteral("Type mismatch");
-    case DISP_E_EXCEPTION: return QStringLiteral("Exception occurred");
-    case DISP_E_BADPARAMCOUNT: return QStringLiteral("Invalid number of parameters");
-    case DISP_E_PARAMNOTOPTIONAL: return QStringLiteral("Parameter not optional");
-    case REGDB_E_CLASSNOTREG: return QStringLiteral("Class not registered");
+    case E_FAIL:
+        return QStringLiteral("Unspecified error");
+    case E_NOINTERFACE:
+        return QStringLiteral("No such interface supported");
+    case E_INVALIDARG:
+        return QStringLiteral("The parameter is incorrect");
+    case E_OUTOFMEMORY:
+        return QStringLiteral("Not enough memory resources are available to complete this operation");
+    case DISP_E_MEMBERNOTFOUND:
+        return QStringLiteral("Member not found");
+    case DISP_E_PARAMNOTFOUND:
+        return QStringLiteral("Parameter not found");
+    case DISP_E_TYPEMISMATCH:
+        return QStringLiteral("Type mismatch");
+    case DISP_E_EXCEPTION:
+        return QStringLiteral("Exception occurred");
+    case DISP_E_BADPARAMCOUNT:
+        return QStringLiteral("Invalid number of parameters");
+    case DISP_E_PARAMNOTOPTIONAL:
+        return QStringLiteral("Parameter not optional");
+    case REGDB_E_CLASSNOTREG:
+        return QStringLiteral("Class not registered");
     default:
-        return QStringLiteral("Error 0x%1").arg(static_cast<quint32>(status), 8, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("Error 0x%1")
+            .arg(static_cast<quint32>(status), 8, 16, QLatin1Char('0'))
+            .toUpper();
     }
 }
 
-OleSysError::OleSysError(HResult status) : toolkit::Error(SystemMessage(status).toStdString()), m_status(status) {}
+OleSysError::OleSysError(HResult status)
+    : toolkit::Error(SystemMessage(status).toStdString()), m_status(status)
+{
+}
 
 OleException::OleException(const QString &description, HResult status)
     : toolkit::Error(description.toStdString()), m_status(status)

@@ -6,34 +6,38 @@
 
 #include <QString>
 
-namespace automation {
+namespace automation
+{
 
 // The system's text for a status code.
 QString SystemMessage(HResult status);
 
 // A failed status with the system's text for it.
-class OleSysError : public toolkit::Error {
-public:
+class OleSysError : public toolkit::Error
+{
+  public:
     explicit OleSysError(HResult status);
     HResult Status() const { return m_status; }
 
-private:
+  private:
     HResult m_status;
 };
 
 // A failure that the control described itself.
-class OleException : public toolkit::Error {
-public:
+class OleException : public toolkit::Error
+{
+  public:
     OleException(const QString &description, HResult status);
     HResult Status() const { return m_status; }
 
-private:
+  private:
     HResult m_status;
 };
 
 // A control that does not give the interface a call needs.
-class IntfCastError : public toolkit::Error {
-public:
+class IntfCastError : public toolkit::Error
+{
+  public:
     IntfCastError();
 };
 

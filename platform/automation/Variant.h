@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
-namespace automation {
+namespace automation
+{
 
 using HResult = std::int32_t;
 
-constexpr HResult HResultOf(std::uint32_t code) { return static_cast<HResult>(code); }
+constexpr HResult HResultOf(std::uint32_t code)
+{
+    return static_cast<HResult>(code);
+}
 
 constexpr HResult S_OK = 0;
 constexpr HResult E_FAIL = HResultOf(0x80004005);
@@ -23,15 +27,19 @@ constexpr HResult DISP_E_BADPARAMCOUNT = HResultOf(0x8002000E);
 constexpr HResult DISP_E_PARAMNOTOPTIONAL = HResultOf(0x8002000F);
 constexpr HResult REGDB_E_CLASSNOTREG = HResultOf(0x80040154);
 
-constexpr bool Failed(HResult hr) { return hr < 0; }
+constexpr bool Failed(HResult hr)
+{
+    return hr < 0;
+}
 
 enum class VarType { Empty, I4, R4, Bool, BStr, Error };
 
 // An automation value: the handful of types the imaging controls exchange. A boolean is held as a
 // VARIANT_BOOL (0 false, anything else true); an omitted optional argument is an Error variant holding
 // DISP_E_PARAMNOTFOUND.
-class Variant {
-public:
+class Variant
+{
+  public:
     Variant() = default;
 
     static Variant I4(std::int32_t value) { return Variant(VarType::I4, value); }
@@ -64,7 +72,7 @@ public:
 
     friend bool operator==(const Variant &, const Variant &) = default;
 
-private:
+  private:
     Variant(VarType type, std::int32_t value) : m_type(type), m_int(value) {}
 
     VarType m_type = VarType::Empty;

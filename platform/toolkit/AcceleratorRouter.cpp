@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace toolkit {
-namespace {
+namespace toolkit
+{
+namespace
+{
 
 AcceleratorTarget *HostedComponentAbove(QObject *object)
 {
@@ -36,8 +38,8 @@ bool AcceleratorRouter::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::KeyPress:
-        if (m_swallowReceiver && watched == m_swallowReceiver
-            && static_cast<QKeyEvent *>(event)->key() == m_swallowKey) {
+        if (m_swallowReceiver && watched == m_swallowReceiver &&
+            static_cast<QKeyEvent *>(event)->key() == m_swallowKey) {
             m_swallowReceiver = nullptr;
             return true;
         }

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace toolkit {
+namespace toolkit
+{
 
 QKeySequence KeySequenceOf(ShortCut shortCut)
 {

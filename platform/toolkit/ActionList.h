@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace toolkit {
+namespace toolkit
+{
 
 // A shortcut as a window description stores it: the virtual-key code, plus 0x2000 for Shift, 0x4000
 // for Ctrl and 0x8000 for Alt.
@@ -24,30 +25,32 @@ QKeySequence KeySequenceOf(ShortCut shortCut);
 
 // An action of an action list: a caption that is never shown, a shortcut, and a handler that runs
 // with the action as sender when the shortcut is pressed in the list's window.
-class Action : public QAction {
+class Action : public QAction
+{
     Q_OBJECT
-public:
+  public:
     Action(const QString &name, const QString &caption, ShortCut shortCut, QObject *parent);
 
     void SetOnExecute(std::function<void(QObject *sender)> handler);
     ShortCut GetShortCut() const { return m_shortCut; }
 
-private:
+  private:
     ShortCut m_shortCut;
     std::function<void(QObject *)> m_onExecute;
 };
 
 // The action list of a window. Its actions are tried in list order; a key that matches one is used
 // up and never reaches the focused control.
-class ActionList : public QObject {
+class ActionList : public QObject
+{
     Q_OBJECT
-public:
+  public:
     ActionList(const QString &name, QWidget *window);
 
     Action *Add(const QString &name, const QString &caption, ShortCut shortCut);
     const QList<Action *> &Actions() const { return m_actions; }
 
-private:
+  private:
     QWidget *m_window;
     QList<Action *> m_actions;
 };

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QWidget>
 
-namespace toolkit {
-namespace {
+namespace toolkit
+{
+namespace
+{
 
 constexpr char AlignProperty[] = "toolkitAlign";
 constexpr char RealignerName[] = "toolkitRealigner";
@@ -30,7 +32,8 @@ void Realign(QWidget *parent)
                 free.setTop(free.top() + child->height());
                 break;
             case Align::Bottom:
-                child->setGeometry(free.left(), free.bottom() + 1 - child->height(), free.width(), child->height());
+                child->setGeometry(free.left(), free.bottom() + 1 - child->height(), free.width(),
+                                   child->height());
                 free.setBottom(free.bottom() - child->height());
                 break;
             case Align::Client:
@@ -43,11 +46,12 @@ void Realign(QWidget *parent)
     }
 }
 
-class Realigner : public QObject {
-public:
+class Realigner : public QObject
+{
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)

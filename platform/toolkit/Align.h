@@ -2,7 +2,8 @@
 
 class QWidget;
 
-namespace toolkit {
+namespace toolkit
+{
 
 // How a component follows its parent: fixed at its position (None), along the top or bottom edge at
 // full width with its height kept, or filling what the edge-aligned siblings leave (Client). Edges are

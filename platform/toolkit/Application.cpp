@@ -12,8 +12,10 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-namespace toolkit {
-namespace {
+namespace toolkit
+{
+namespace
+{
 
 // The window description names the fonts of the desktop it was drawn on; these are the closest
 // metric-compatible families Debian ships. Courier New already maps to Liberation Mono in fontconfig.
@@ -73,9 +75,9 @@ void Application::ShowFatalError(const std::exception &error)
 {
     m_failed = true;
     const auto *toolkitError = dynamic_cast<const Error *>(&error);
-    const QString text = FatalErrorText(KindOf(error), QFileInfo(QApplication::applicationFilePath()).fileName(),
-                                        toolkitError ? toolkitError->address() : nullptr,
-                                        QString::fromUtf8(error.what()));
+    const QString text =
+        FatalErrorText(KindOf(error), QFileInfo(QApplication::applicationFilePath()).fileName(),
+                       toolkitError ? toolkitError->address() : nullptr, QString::fromUtf8(error.what()));
     ShowErrorBox(nullptr, QStringLiteral("Application Error"), text);
 }
 

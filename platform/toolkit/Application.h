@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 
-namespace toolkit {
+namespace toolkit
+{
 
 // The application object: the title shown in the taskbar and on every error box, the creation of the
 // main window with its fatal-error path, and the message loop.
-class Application {
-public:
+class Application
+{
+  public:
     Application(int &argc, char **argv);
     ~Application();
 
@@ -21,8 +23,7 @@ public:
 
     // Builds the main window. An error while it is built is fatal: the box captioned
     // "Application Error" is shown, the window never is, and Run() ends the program with exit code 1.
-    template <class Form>
-    void CreateForm(Form *&form)
+    template <class Form> void CreateForm(Form *&form)
     {
         try {
             form = new Form;
@@ -35,7 +36,7 @@ public:
     // Shows the main window maximised and processes messages until it is closed.
     int Run(QWidget *mainWindow);
 
-private:
+  private:
     void ShowFatalError(const std::exception &error);
 
     QApplication m_app;

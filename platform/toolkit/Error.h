@@ -3,12 +3,14 @@
 #include <stdexcept>
 #include <string>
 
-namespace toolkit {
+namespace toolkit
+{
 
 // The toolkit's exception: the message is the text the error box shows, exactly. Raised with the
 // address of the code that raised it, which the fatal start-up box reports.
-class Error : public std::runtime_error {
-public:
+class Error : public std::runtime_error
+{
+  public:
     [[gnu::noinline]] explicit Error(const std::string &message)
         : std::runtime_error(message), m_address(__builtin_return_address(0))
     {
@@ -16,7 +18,7 @@ public:
 
     const void *address() const noexcept { return m_address; }
 
-private:
+  private:
     const void *m_address;
 };
 

@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
-namespace toolkit {
+namespace toolkit
+{
 
 QString ErrorBoxText(const QString &message)
 {
@@ -13,10 +14,11 @@ QString ErrorBoxText(const QString &message)
     return message + u'.';
 }
 
-QString FatalErrorText(const QString &kind, const QString &module, const void *address, const QString &message)
+QString FatalErrorText(const QString &kind, const QString &module, const void *address,
+                       const QString &message)
 {
     const QString addressText = QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address),
-                                                          QT_POINTER_SIZE * 2, 16, QLatin1Char('0'));
+                                                         QT_POINTER_SIZE * 2, 16, QLatin1Char('0'));
     QString text = QStringLiteral("Exception %1 in module %2 at %3.\n%4")
                        .arg(kind, module, addressText.toUpper(), message);
     if (!text.endsWith(u'.'))

@@ -1,6 +1,7 @@
 #include "Panel.h"
 
-namespace toolkit {
+namespace toolkit
+{
 
 Panel::Panel(const QString &name, Bevel bevel, QWidget *parent) : QFrame(parent)
 {

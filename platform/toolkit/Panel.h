@@ -2,12 +2,14 @@
 
 #include <QFrame>
 
-namespace toolkit {
+namespace toolkit
+{
 
 // A captionless panel in the button-face colour with a one-pixel raised or lowered edge.
-class Panel : public QFrame {
+class Panel : public QFrame
+{
     Q_OBJECT
-public:
+  public:
     enum class Bevel { Raised, Lowered };
     Panel(const QString &name, Bevel bevel, QWidget *parent);
 };

@@ -1,6 +1,7 @@
 #include "PictureHolder.h"
 
-namespace toolkit {
+namespace toolkit
+{
 
 PictureHolder::PictureHolder(const QString &name, QWidget *parent) : QWidget(parent)
 {

@@ -9,7 +9,8 @@
 #include <limits.h>
 #include <unistd.h>
 
-namespace toolkit {
+namespace toolkit
+{
 
 QString FolderOf(const QString &fullPath)
 {

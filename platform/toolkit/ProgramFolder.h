@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace toolkit {
+namespace toolkit
+{
 
 // The folder of the running program's own file, without a trailing separator except at the root
 // ("/"), so that a name built as ProgramFolder() + "/0.bmp" there holds two separators in a row.

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace toolkit {
+namespace toolkit
+{
 
 StatusBar::StatusBar(const QString &name, const QList<int> &panelWidths, QWidget *parent) : QWidget(parent)
 {

@@ -17,14 +17,16 @@
 
 using automation::Variant;
 
-namespace {
+namespace
+{
 
 QStringList Log(automation::OleControl *host)
 {
     automation::DispParams none;
     Variant log;
     automation::ExceptionInfo ignored;
-    host->HostedControl()->Invoke(RecordingControl::Log, automation::InvokeKind::PropertyGet, none, &log, &ignored);
+    host->HostedControl()->Invoke(RecordingControl::Log, automation::InvokeKind::PropertyGet, none, &log,
+                                  &ignored);
     return log.AsBStr().split(u'\n');
 }
 
@@ -44,13 +46,14 @@ QString NamedAncestor(QWidget *w)
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject
+{
     Q_OBJECT
     std::unique_ptr<TForm1> form;
 
     QList<toolkit::Action *> Actions() const { return form->MyAction->Actions(); }
 
-private slots:
+  private slots:
     void init()
     {
         form = std::make_unique<TForm1>();
@@ -65,19 +68,31 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("bounds");
-        QTest::newRow("command bar") << "Panel1" << "Form1" << QRect(0, 0, 800, 49);
-        QTest::newRow("F1") << "Button1" << "Panel1" << QRect(2, 8, 77, 33);
-        QTest::newRow("F2") << "Button2" << "Panel1" << QRect(80, 8, 93, 33);
-        QTest::newRow("F3") << "Button3" << "Panel1" << QRect(178, 8, 72, 33);
-        QTest::newRow("F4") << "Button4" << "Panel1" << QRect(253, 8, 73, 33);
-        QTest::newRow("printer combo box") << "ComboBox1" << "Panel1" << QRect(327, 13, 256, 21);
-        QTest::newRow("F5") << "Button9" << "Panel1" << QRect(586, 7, 96, 33);
-        QTest::newRow("F6") << "Button7" << "Panel1" << QRect(686, 7, 76, 33);
-        QTest::newRow("view area") << "Panel2" << "Form1" << QRect(0, 49, 800, 504);
-        QTest::newRow("image edit control") << "ImgEdit1" << "Panel2" << QRect(1, 1, 798, 502);
-        QTest::newRow("scan control") << "ImgScan1" << "ImgEdit1" << QRect(224, 16, 32, 32);
+        QTest::newRow("command bar") << "Panel1"
+                                     << "Form1" << QRect(0, 0, 800, 49);
+        QTest::newRow("F1") << "Button1"
+                            << "Panel1" << QRect(2, 8, 77, 33);
+        QTest::newRow("F2") << "Button2"
+                            << "Panel1" << QRect(80, 8, 93, 33);
+        QTest::newRow("F3") << "Button3"
+                            << "Panel1" << QRect(178, 8, 72, 33);
+        QTest::newRow("F4") << "Button4"
+                            << "Panel1" << QRect(253, 8, 73, 33);
+        QTest::newRow("printer combo box") << "ComboBox1"
+                                           << "Panel1" << QRect(327, 13, 256, 21);
+        QTest::newRow("F5") << "Button9"
+                            << "Panel1" << QRect(586, 7, 96, 33);
+        QTest::newRow("F6") << "Button7"
+                            << "Panel1" << QRect(686, 7, 76, 33);
+        QTest::newRow("view area") << "Panel2"
+                                   << "Form1" << QRect(0, 49, 800, 504);
+        QTest::newRow("image edit control") << "ImgEdit1"
+                                            << "Panel2" << QRect(1, 1, 798, 502);
+        QTest::newRow("scan control") << "ImgScan1"
+                                      << "ImgEdit1" << QRect(224, 16, 32, 32);
         // Inside the edit control's one-pixel border: 0, 475 in its client area.
-        QTest::newRow("status bar") << "StatusBar1" << "ImgEdit1" << QRect(1, 476, 796, 25);
+        QTest::newRow("status bar") << "StatusBar1"
+                                    << "ImgEdit1" << QRect(1, 476, 796, 25);
     }
     void componentsSitWhereTheDescriptionPutsThem()
     {
@@ -124,8 +139,8 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << NamedAncestor(QApplication::focusWidget());
         }
-        QCOMPARE(visited, (QStringList{"Button2", "Button7", "Button9", "ComboBox1", "Button3", "Button4", "ImgEdit1",
-                                       "Button1"}));
+        QCOMPARE(visited, (QStringList{"Button2", "Button7", "Button9", "ComboBox1", "Button3", "Button4",
+                                       "ImgEdit1", "Button1"}));
     }
 
     void functionKeysRunTheirActionOnlyWithoutModifiers_data()
@@ -134,9 +149,10 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("expectedAction");
-        const std::pair<int, const char *> modifiers[] = {
-            {Qt::NoModifier, "alone"}, {Qt::ShiftModifier, "with Shift"},
-            {Qt::ControlModifier, "with Ctrl"}, {Qt::AltModifier, "with Alt"}};
+        const std::pair<int, const char *> modifiers[] = {{Qt::NoModifier, "alone"},
+                                                          {Qt::ShiftModifier, "with Shift"},
+                                                          {Qt::ControlModifier, "with Ctrl"},
+                                                          {Qt::AltModifier, "with Alt"}};
         for (const char *focus : {"Button2", "ComboBox1", "ImgEdit1"}) {
             for (int f = 0; f < 6; ++f) {
                 for (const auto &[modifier, label] : modifiers) {
@@ -153,7 +169,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, focus);
         QFETCH(int, expectedAction);
-        QWidget *target = focus == "ImgEdit1" ? form->ImgEdit1->ControlWindow() : form->findChild<QWidget *>(focus);
+        QWidget *target =
+            focus == "ImgEdit1" ? form->ImgEdit1->ControlWindow() : form->findChild<QWidget *>(focus);
         target->setFocus();
         QList<std::shared_ptr<QSignalSpy>> spies;
         for (toolkit::Action *action : Actions())
@@ -171,7 +188,8 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::newRow("choose source") << "Button1" << int(Qt::Key_F1) << true << "call 105";
         QTest::newRow("flip") << "Button3" << int(Qt::Key_F3) << false << "call 311";
-        QTest::newRow("rotate, its angle omitted") << "Button4" << int(Qt::Key_F4) << false << "call 321 ERROR:80020004";
+        QTest::newRow("rotate, its angle omitted")
+            << "Button4" << int(Qt::Key_F4) << false << "call 321 ERROR:80020004";
     }
     void clickAndFunctionKeyReachTheSameHandler()
     {
@@ -179,8 +197,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(bool, scanControl);
         QFETCH(QString, call);
-        automation::OleControl *control = scanControl ? static_cast<automation::OleControl *>(form->ImgScan1)
-                                                      : form->ImgEdit1;
+        automation::OleControl *control =
+            scanControl ? static_cast<automation::OleControl *>(form->ImgScan1) : form->ImgEdit1;
         const qsizetype before = Log(control).size();
         QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
@@ -205,8 +223,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
         QCOMPARE(flips.count(), 0);
         const QStringList log = Log(form->ImgEdit1);
-        QCOMPARE(log.mid(log.size() - 2),
-                 (QStringList{QStringLiteral("accelerator %1").arg(int(Qt::Key_F3)), "call 321 ERROR:80020004"}));
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{QStringLiteral("accelerator %1").arg(int(Qt::Key_F3)),
+                                                       "call 321 ERROR:80020004"}));
         // Elsewhere in the window the same key is a command again.
         form->Button1->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
@@ -244,13 +262,15 @@ private slots:
 
     void screenReadersReadEveryCaption()
     {
-        for (QPushButton *b : {form->Button1, form->Button2, form->Button3, form->Button4, form->Button9, form->Button7}) {
+        for (QPushButton *b :
+             {form->Button1, form->Button2, form->Button3, form->Button4, form->Button9, form->Button7}) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
             QVERIFY(a);
             QCOMPARE(a->text(QAccessible::Name), b->text());
             QCOMPARE(a->role(), QAccessible::Button);
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(form->ComboBox1)->text(QAccessible::Name), QStringLiteral("印表機"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->ComboBox1)->text(QAccessible::Name),
+                 QStringLiteral("印表機"));
     }
 };
 

@@ -11,19 +11,22 @@
 
 using namespace automation;
 
-namespace {
+namespace
+{
 
 const QUuid ScanClass{"{84926CA0-2941-101C-816F-0E6013114B7F}"};
 const QUuid ScanDispatch{"{84926CA1-2941-101C-816F-0E6013114B7F}"};
 
 const ControlData &RecorderData()
 {
-    static const ControlData data{ScanClass, ScanDispatch, QUuid("{84926CA2-2941-101C-816F-0E6013114B7F}"), {1}};
+    static const ControlData data{
+        ScanClass, ScanDispatch, QUuid("{84926CA2-2941-101C-816F-0E6013114B7F}"), {1}};
     return data;
 }
 
-class Host : public OleControl {
-public:
+class Host : public OleControl
+{
+  public:
     explicit Host(const QByteArray &designData = {}, const ControlData &controlData = RecorderData())
         : OleControl(QStringLiteral("Host"), controlData, designData, nullptr)
     {
@@ -49,9 +52,10 @@ public:
 
 } // namespace
 
-class DispatchTest : public QObject {
+class DispatchTest : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void creationLoadsDesignDataThenConnectsEvents()
     {
         Host host(design_data::Write({{"DestImageControl", "ImgEdit1"}, {"Zoom", "100"}}));
@@ -94,8 +98,10 @@ private slots:
     {
         QTest::addColumn<int>("hook");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the control's own description") << int(RecordingControl::FailAt) << "recorder refused 102";
-        QTest::newRow("the system's text for the status") << int(RecordingControl::FailPlainAt) << "Unspecified error";
+        QTest::newRow("the control's own description")
+            << int(RecordingControl::FailAt) << "recorder refused 102";
+        QTest::newRow("the system's text for the status")
+            << int(RecordingControl::FailPlainAt) << "Unspecified error";
     }
     void failedStatusBecomesTheToolkitsException()
     {

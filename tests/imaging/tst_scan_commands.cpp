@@ -12,7 +12,8 @@
 
 using automation::Variant;
 
-namespace {
+namespace
+{
 
 QStringList TimedLog(automation::OleControl *host)
 {
@@ -33,7 +34,8 @@ void Configure(automation::OleControl *host, automation::DispId id, const Varian
 
 } // namespace
 
-class ScanCommandsTest : public QObject {
+class ScanCommandsTest : public QObject
+{
     Q_OBJECT
     std::unique_ptr<TForm1> form;
     QString folder;
@@ -55,13 +57,15 @@ class ScanCommandsTest : public QObject {
 
     QStringList Sequence(bool ready) const
     {
-        QStringList calls{"scan put 1 BSTR:" + folder + "/0", "edit put 5 R4:50", "scan put 15 R4:50", "scan call 104"};
+        QStringList calls{"scan put 1 BSTR:" + folder + "/0", "edit put 5 R4:50", "scan put 15 R4:50",
+                          "scan call 104"};
         if (!ready)
             calls << "scan call 100";
-        return calls << "scan call 102" << "scan call 103";
+        return calls << "scan call 102"
+                     << "scan call 103";
     }
 
-private slots:
+  private slots:
     void init()
     {
         folder = QCoreApplication::applicationDirPath();
@@ -127,8 +131,8 @@ private slots:
         QFETCH(bool, onEditControl);
         QFETCH(int, callsMade);
         QFETCH(bool, nameSet);
-        automation::OleControl *failing = onEditControl ? static_cast<automation::OleControl *>(form->ImgEdit1)
-                                                        : form->ImgScan1;
+        automation::OleControl *failing =
+            onEditControl ? static_cast<automation::OleControl *>(form->ImgEdit1) : form->ImgScan1;
         Configure(failing, RecordingControl::FailAt, Variant::I4(failingId));
         try {
             form->Button2Click(nullptr);

@@ -16,7 +16,8 @@
 #include <QTimer>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 QByteArray Digest(const QString &path)
 {
@@ -28,12 +29,14 @@ QByteArray Digest(const QString &path)
 
 QString ViewDescription(TForm1 &form)
 {
-    return QAccessible::queryAccessibleInterface(form.ImgEdit1->ControlWindow())->text(QAccessible::Description);
+    return QAccessible::queryAccessibleInterface(form.ImgEdit1->ControlWindow())
+        ->text(QAccessible::Description);
 }
 
 } // namespace
 
-class ScanEndToEndTest : public QObject {
+class ScanEndToEndTest : public QObject
+{
     Q_OBJECT
     QTemporaryDir config;
     std::unique_ptr<TForm1> form;
@@ -59,7 +62,7 @@ class ScanEndToEndTest : public QObject {
         QTest::keyClick(QApplication::focusWidget(), key);
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -103,7 +106,8 @@ private slots:
         // The whole 300 mm bed of the virtual scanner at 50 dpi.
         QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 18), 590);
         QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 28), bitsPerPixel);
-        QVERIFY2(ViewDescription(*form).contains(QStringLiteral("縮放 50%")), qPrintable(ViewDescription(*form)));
+        QVERIFY2(ViewDescription(*form).contains(QStringLiteral("縮放 50%")),
+                 qPrintable(ViewDescription(*form)));
     }
 
     void f3AndF4TurnTheViewButNotTheWorkingFile()

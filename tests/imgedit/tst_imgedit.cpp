@@ -22,21 +22,24 @@ using automation::S_OK;
 using automation::Variant;
 using imgedit::DispId;
 
-namespace {
+namespace
+{
 
 struct Call {
     HResult status;
     QString description;
 };
 
-Call Invoke(imgedit::ImgEditControl &control, DispId id, InvokeKind kind, std::vector<Variant> argsLastFirst = {})
+Call Invoke(imgedit::ImgEditControl &control, DispId id, InvokeKind kind,
+            std::vector<Variant> argsLastFirst = {})
 {
     DispParams params{std::move(argsLastFirst), {}};
     if (kind == InvokeKind::PropertyPut)
         params.namedArgs = {DISPID_PROPERTYPUT};
     Variant result;
     ExceptionInfo exception;
-    const HResult status = control.Invoke(static_cast<automation::DispId>(id), kind, params, &result, &exception);
+    const HResult status =
+        control.Invoke(static_cast<automation::DispId>(id), kind, params, &result, &exception);
     return {status, exception.description};
 }
 
@@ -49,14 +52,15 @@ Call Show(imgedit::ImgEditControl &control, const QString &path)
 Call Write(imgedit::ImgEditControl &control, const QString &path)
 {
     const Variant o = Variant::Omitted();
-    return Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method, {o, o, o, o, o, Variant::BStr(path)});
+    return Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method,
+                  {o, o, o, o, o, Variant::BStr(path)});
 }
 
 // A 3 x 2 colour image with no symmetry, so every turn is told apart.
 QImage Asymmetric()
 {
     QImage image(3, 2, QImage::Format_RGB888);
-    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+    const QRgb colours[] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
                             qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
@@ -73,12 +77,13 @@ quint16 BitsPerPixelOf(const QString &bmp)
 
 } // namespace
 
-class ImgEditTest : public QObject {
+class ImgEditTest : public QObject
+{
     Q_OBJECT
     QTemporaryDir dir;
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-private slots:
+  private slots:
     void turnsComeBackToTheStart_data()
     {
         QTest::addColumn<int>("member");
@@ -102,7 +107,8 @@ private slots:
         }
         for (int i = 0; i < times; ++i)
             Invoke(control, DispId(member), InvokeKind::Method,
-                   member == int(DispId::RotateDisplayedImage) ? std::vector{Variant::Omitted()} : std::vector<Variant>{});
+                   member == int(DispId::RotateDisplayedImage) ? std::vector{Variant::Omitted()}
+                                                               : std::vector<Variant>{});
         QCOMPARE(Write(control, Path("out.bmp")).status, S_OK);
         QCOMPARE(QImage(Path("out.bmp")).convertToFormat(QImage::Format_RGB888), source);
     }
@@ -125,7 +131,8 @@ private slots:
         // A flip on top of the quarter turn makes three quarters.
         Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method);
         QCOMPARE(Write(control, Path("three-quarters.bmp")).status, S_OK);
-        const QImage threeQuarters = QImage(Path("three-quarters.bmp")).convertToFormat(QImage::Format_RGB888);
+        const QImage threeQuarters =
+            QImage(Path("three-quarters.bmp")).convertToFormat(QImage::Format_RGB888);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 2; ++x)
                 QCOMPARE(threeQuarters.pixel(x, y), source.pixel(2 - y, x));
@@ -144,7 +151,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(int, bitsPerPixel);
         QImage page = Asymmetric().scaled(13, 7).convertToFormat(QImage::Format(format));
-        page.setDotsPerMeterX(5906); // 150 dpi
+        page.setDotsPerMeterX(5906);  // 150 dpi
         page.setDotsPerMeterY(11811); // 300 dpi
         QVERIFY(page.save(Path("page.bmp")));
         QCOMPARE(BitsPerPixelOf(Path("page.bmp")), bitsPerPixel);
@@ -157,15 +164,18 @@ private slots:
         QCOMPARE(turned.size(), QSize(7, 13));
         QCOMPARE(turned.dotsPerMeterX(), 11811);
         QCOMPARE(turned.dotsPerMeterY(), 5906);
-        QCOMPARE(turned.convertToFormat(QImage::Format_RGB888),
-                 QImage(Path("page.bmp")).transformed(QTransform().rotate(90)).convertToFormat(QImage::Format_RGB888));
+        QCOMPARE(turned.convertToFormat(QImage::Format_RGB888), QImage(Path("page.bmp"))
+                                                                    .transformed(QTransform().rotate(90))
+                                                                    .convertToFormat(QImage::Format_RGB888));
     }
 
     void withoutAnImageTurnsDoNothingAndWritingFails()
     {
         imgedit::ImgEditControl control(nullptr);
         QCOMPARE(Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method).status, S_OK);
-        QCOMPARE(Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()}).status, S_OK);
+        QCOMPARE(
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()}).status,
+            S_OK);
         const Call write = Write(control, Path("none.bmp"));
         QCOMPARE(write.status, DISP_E_EXCEPTION);
         QVERIFY(!write.description.isEmpty());
@@ -198,10 +208,13 @@ private slots:
     void propertiesCheckTheirTypes()
     {
         imgedit::ImgEditControl control(nullptr);
-        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::I4(50)}).status, DISP_E_TYPEMISMATCH);
+        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::I4(50)}).status,
+                 DISP_E_TYPEMISMATCH);
         QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)}).status, S_OK);
-        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(0.0f)}).status, E_INVALIDARG);
-        QCOMPARE(Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method).status, DISP_E_PARAMNOTOPTIONAL);
+        QCOMPARE(Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(0.0f)}).status,
+                 E_INVALIDARG);
+        QCOMPARE(Invoke(control, DispId::WriteDisplayedImage, InvokeKind::Method).status,
+                 DISP_E_PARAMNOTOPTIONAL);
     }
 
     void viewShowsTheTurnedPageAndTellsScreenReaders()
@@ -218,7 +231,8 @@ private slots:
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(200.0f)});
         Show(control, Path("page.bmp"));
         Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
-        const QString description = QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description);
+        const QString description =
+            QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description);
         QVERIFY2(description.contains(QStringLiteral("90")), qPrintable(description));
         QVERIFY(!QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).isEmpty());
         // At 200 % the 40 x 20 page turned a quarter is 40 x 80, centred at (80, 60); its black corner

@@ -20,6 +20,9 @@
 #include <functional>
 #include <memory>
 
+// Test rows carry a way to make the window under test.
+Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
+
 using scan::ColorMode;
 using scan::ScanSettings;
 using scan::SourceDialog;
@@ -213,7 +216,6 @@ void TestSourceDialog::everyControlHasAnAccessibleName()
     QVERIFY(controls > 0);
 }
 
-Q_DECLARE_METATYPE(std::function<std::unique_ptr<QWidget>()>)
 
 QTEST_MAIN(TestSourceDialog)
 #include "tst_sourcedialog.moc"

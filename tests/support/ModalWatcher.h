@@ -16,14 +16,15 @@ struct SeenBox {
     bool windowVisible = false;
 };
 
-class ModalWatcher {
-public:
+class ModalWatcher
+{
+  public:
     explicit ModalWatcher(const QWidget *window = nullptr);
     ~ModalWatcher();
 
     const QList<SeenBox> &Seen() const { return m_seen; }
 
-private:
+  private:
     void Poll();
 
     const QWidget *m_window;

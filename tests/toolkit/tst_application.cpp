@@ -11,7 +11,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 int passes = 0;
 int failures = 0;
@@ -68,7 +69,8 @@ int main(int argc, char **argv)
         Application.CreateForm(form);
         const QString text = watcher.Seen().value(0).text;
         Check(form == nullptr, "a window that cannot be built is not made");
-        Check(watcher.Seen().value(0).caption == "Application Error", "the fatal box is captioned Application Error");
+        Check(watcher.Seen().value(0).caption == "Application Error",
+              "the fatal box is captioned Application Error");
         Check(text.startsWith("Exception toolkit::Error in module tst_application at ") &&
                   text.endsWith(".\nClass not registered."),
               "the fatal box names the kind, the module and the message");

@@ -10,25 +10,37 @@
 
 #include <QTest>
 
-class ErrorBoxTest : public QObject {
+class ErrorBoxTest : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void fullStopIsAppendedUnlessTheMessageEndsInOne_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain message") << "Printing in progress" << "Printing in progress.";
-        QTest::newRow("empty message") << "" << "";
-        QTest::newRow("ends in a full stop") << "Done." << "Done.";
-        QTest::newRow("ends in a space") << "Trailing " << "Trailing ";
-        QTest::newRow("ends in an exclamation mark") << "Stop!" << "Stop!";
-        QTest::newRow("ends in a closing parenthesis") << "Code (5)" << "Code (5)";
-        QTest::newRow("ends in a comma") << "a," << "a,";
-        QTest::newRow("ends in a slash, just above the full stop") << "C:/" << "C:/.";
-        QTest::newRow("ends in a digit") << "Code 5" << "Code 5.";
-        QTest::newRow("ends in a Chinese character") << "掃描失敗" << "掃描失敗.";
-        QTest::newRow("line break inside, letter at the end") << "System Error.  Code: 8.\nNot enough memory"
-                                                               << "System Error.  Code: 8.\nNot enough memory.";
+        QTest::newRow("plain message") << "Printing in progress"
+                                       << "Printing in progress.";
+        QTest::newRow("empty message") << ""
+                                       << "";
+        QTest::newRow("ends in a full stop") << "Done."
+                                             << "Done.";
+        QTest::newRow("ends in a space") << "Trailing "
+                                         << "Trailing ";
+        QTest::newRow("ends in an exclamation mark") << "Stop!"
+                                                     << "Stop!";
+        QTest::newRow("ends in a closing parenthesis") << "Code (5)"
+                                                       << "Code (5)";
+        QTest::newRow("ends in a comma") << "a,"
+                                         << "a,";
+        QTest::newRow("ends in a slash, just above the full stop") << "C:/"
+                                                                   << "C:/.";
+        QTest::newRow("ends in a digit") << "Code 5"
+                                         << "Code 5.";
+        QTest::newRow("ends in a Chinese character") << "掃描失敗"
+                                                     << "掃描失敗.";
+        QTest::newRow("line break inside, letter at the end")
+            << "System Error.  Code: 8.\nNot enough memory"
+            << "System Error.  Code: 8.\nNot enough memory.";
     }
     void fullStopIsAppendedUnlessTheMessageEndsInOne()
     {
@@ -41,7 +53,8 @@ private slots:
     {
         const auto *address = reinterpret_cast<const void *>(quintptr(0x4A2B10));
         QCOMPARE(toolkit::FatalErrorText("OleSysError", "parvela", address, "Class not registered"),
-                 QStringLiteral("Exception OleSysError in module parvela at 00000000004A2B10.\nClass not registered."));
+                 QStringLiteral(
+                     "Exception OleSysError in module parvela at 00000000004A2B10.\nClass not registered."));
         QCOMPARE(toolkit::FatalErrorText("E", "m", nullptr, "Ends."),
                  QStringLiteral("Exception E in module m at 0000000000000000.\nEnds."));
     }
@@ -69,7 +82,8 @@ private slots:
         QTest::newRow("F1") << 112 << QKeySequence(Qt::Key_F1);
         QTest::newRow("F6") << 117 << QKeySequence(Qt::Key_F6);
         QTest::newRow("Shift+F2") << (113 | 0x2000) << QKeySequence(Qt::SHIFT | Qt::Key_F2);
-        QTest::newRow("Ctrl+Alt+F5") << (116 | 0x4000 | 0x8000) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F5);
+        QTest::newRow("Ctrl+Alt+F5") << (116 | 0x4000 | 0x8000)
+                                     << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F5);
         QTest::newRow("Ctrl+S") << ('S' | 0x4000) << QKeySequence(Qt::CTRL | Qt::Key_S);
     }
     void shortcutValuesBecomeKeySequences()
@@ -83,9 +97,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("nested") << "/opt/parvela/parvela" << "/opt/parvela";
-        QTest::newRow("at the root") << "/parvela" << "/";
-        QTest::newRow("Chinese folder name") << "/home/使用者/掃描/parvela" << "/home/使用者/掃描";
+        QTest::newRow("nested") << "/opt/parvela/parvela"
+                                << "/opt/parvela";
+        QTest::newRow("at the root") << "/parvela"
+                                     << "/";
+        QTest::newRow("Chinese folder name") << "/home/使用者/掃描/parvela"
+                                             << "/home/使用者/掃描";
     }
     void programFolderKeepsTheSeparatorOnlyAtTheRoot()
     {

@@ -2,11 +2,11 @@
 
 #include "ScanInterface.h"
 
-#include "controls/imgedit/ImgEditInterface.h"
 #include "ScanRunner.h"
 #include "ScanSettings.h"
 #include "ScannerDevice.h"
 #include "SourceDialog.h"
+#include "controls/imgedit/ImgEditInterface.h"
 
 #include "platform/automation/DesignData.h"
 
@@ -18,15 +18,18 @@ using automation::ExceptionInfo;
 using automation::HResult;
 using automation::Variant;
 
-namespace scan {
-namespace {
+namespace scan
+{
+namespace
+{
 
 enum Result : std::int32_t { Done = 0, NotDone = 1 };
 
 // The control's own windows come and go during a call; afterwards the window that hosts the control
 // is active again, whatever the window manager does, so the next function key reaches it.
-class ActiveWindowKeeper {
-public:
+class ActiveWindowKeeper
+{
+  public:
     explicit ActiveWindowKeeper(QWidget *window) : m_window(window) {}
     ~ActiveWindowKeeper()
     {
@@ -36,7 +39,7 @@ public:
     ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
     ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
 
-private:
+  private:
     QPointer<QWidget> m_window;
 };
 
@@ -44,8 +47,8 @@ HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &v
 {
     DispParams params{{value}, {automation::DISPID_PROPERTYPUT}};
     ExceptionInfo ignored;
-    return control.Invoke(static_cast<automation::DispId>(id), automation::InvokeKind::PropertyPut, params, nullptr,
-                          &ignored);
+    return control.Invoke(static_cast<automation::DispId>(id), automation::InvokeKind::PropertyPut, params,
+                          nullptr, &ignored);
 }
 
 } // namespace
@@ -99,8 +102,8 @@ bool ScanControl::TranslateAccelerator(const QKeyEvent &)
     return false;
 }
 
-HResult ScanControl::Invoke(automation::DispId id, automation::InvokeKind kind, DispParams &params, Variant *result,
-                            ExceptionInfo *exception)
+HResult ScanControl::Invoke(automation::DispId id, automation::InvokeKind kind, DispParams &params,
+                            Variant *result, ExceptionInfo *exception)
 {
     const auto member = static_cast<DispId>(id);
     switch (kind) {
@@ -197,8 +200,8 @@ std::int32_t ScanControl::RunScan()
         return NotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
-    const ScanResult scanned = runScan(m_site->DialogParent(), *m_device,
-                                       ScanSettings::load(ScanSettings::defaultPath()), path);
+    const ScanResult scanned =
+        runScan(m_site->DialogParent(), *m_device, ScanSettings::load(ScanSettings::defaultPath()), path);
     // A cancelled scan is said too: the view still shows the previous page, which is not the new one.
     if (!scanned.succeeded()) {
         Tell(scanned.message);
@@ -218,7 +221,8 @@ bool ScanControl::ShowPage(const QString &path)
     automation::Control *view = m_site->FindControl(m_destImageControl);
     automation::IDispatch *dispatch = view ? view->QueryInterface(imgedit::DispatchIid) : nullptr;
     if (!dispatch) {
-        Tell(QStringLiteral("掃描的頁面已存入 %1，但找不到顯示它的影像控制項「%2」。").arg(path, m_destImageControl));
+        Tell(QStringLiteral("掃描的頁面已存入 %1，但找不到顯示它的影像控制項「%2」。")
+                 .arg(path, m_destImageControl));
         return false;
     }
     DispParams none;

@@ -4,20 +4,23 @@
 
 #include <memory>
 
-namespace scan {
+namespace scan
+{
 
 enum class DispId : automation::DispId;
 class ScannerDevice;
 
 // The scan control: chooses the scanner source, scans one page to the Image path plus ".bmp" and has
 // the control named by DestImageControl show it.
-class ScanControl : public automation::Control {
-public:
+class ScanControl : public automation::Control
+{
+  public:
     explicit ScanControl(automation::ControlSite *site);
     ~ScanControl() override;
 
-    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind, automation::DispParams &params,
-                               automation::Variant *result, automation::ExceptionInfo *exception) override;
+    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind,
+                               automation::DispParams &params, automation::Variant *result,
+                               automation::ExceptionInfo *exception) override;
     IDispatch *QueryInterface(const QUuid &iid) override;
     automation::HResult Load(const QByteArray &designData) override;
     automation::HResult InitNew() override;
@@ -25,9 +28,10 @@ public:
     void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
     bool TranslateAccelerator(const QKeyEvent &key) override;
 
-private:
+  private:
     automation::HResult PutProperty(DispId id, automation::DispParams &params);
-    automation::HResult CallMethod(DispId id, automation::Variant *result, automation::ExceptionInfo *exception);
+    automation::HResult CallMethod(DispId id, automation::Variant *result,
+                                   automation::ExceptionInfo *exception);
 
     // Integer results: 0 when done; otherwise the user has already been told why.
     std::int32_t ChooseSource();

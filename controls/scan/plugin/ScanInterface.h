@@ -6,7 +6,8 @@
 
 #include <QUuid>
 
-namespace scan {
+namespace scan
+{
 
 inline const QUuid ClassId{"{84926CA0-2941-101C-816F-0E6013114B7F}"};
 inline const QUuid DispatchIid{"{84926CA1-2941-101C-816F-0E6013114B7F}"};

@@ -3,9 +3,11 @@
 #include "ScanControl.h"
 #include "ScanInterface.h"
 
-namespace scan {
+namespace scan
+{
 
-std::unique_ptr<automation::Control> ScanPlugin::CreateInstance(const QUuid &classId, automation::ControlSite *site)
+std::unique_ptr<automation::Control> ScanPlugin::CreateInstance(const QUuid &classId,
+                                                                automation::ControlSite *site)
 {
     if (classId != ClassId)
         return nullptr;

@@ -4,14 +4,17 @@
 
 #include <QObject>
 
-namespace scan {
+namespace scan
+{
 
-class ScanPlugin : public QObject, public automation::ControlFactory {
+class ScanPlugin : public QObject, public automation::ControlFactory
+{
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ParvelaControlFactory_iid FILE "scan.json")
     Q_INTERFACES(automation::ControlFactory)
-public:
-    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId, automation::ControlSite *site) override;
+  public:
+    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId,
+                                                        automation::ControlSite *site) override;
 };
 
 } // namespace scan

@@ -9,17 +9,24 @@
 
 using namespace automation;
 
-namespace {
+namespace
+{
 
 QString Describe(const Variant &v)
 {
     switch (v.Type()) {
-    case VarType::Empty: return QStringLiteral("EMPTY");
-    case VarType::I4: return QStringLiteral("I4:%1").arg(v.AsI4());
-    case VarType::R4: return QStringLiteral("R4:%1").arg(static_cast<double>(v.AsR4()));
-    case VarType::Bool: return QStringLiteral("BOOL:%1").arg(v.AsVariantBool());
-    case VarType::BStr: return QStringLiteral("BSTR:%1").arg(v.AsBStr());
-    case VarType::Error: return QStringLiteral("ERROR:%1").arg(static_cast<quint32>(v.AsSCode()), 8, 16, QLatin1Char('0'));
+    case VarType::Empty:
+        return QStringLiteral("EMPTY");
+    case VarType::I4:
+        return QStringLiteral("I4:%1").arg(v.AsI4());
+    case VarType::R4:
+        return QStringLiteral("R4:%1").arg(static_cast<double>(v.AsR4()));
+    case VarType::Bool:
+        return QStringLiteral("BOOL:%1").arg(v.AsVariantBool());
+    case VarType::BStr:
+        return QStringLiteral("BSTR:%1").arg(v.AsBStr());
+    case VarType::Error:
+        return QStringLiteral("ERROR:%1").arg(static_cast<quint32>(v.AsSCode()), 8, 16, QLatin1Char('0'));
     }
     return {};
 }
@@ -37,11 +44,14 @@ HResult RecordingControl::Invoke(DispId id, InvokeKind kind, DispParams &params,
                       QString::number(id)};
     for (const Variant &arg : params.args)
         entry << Describe(arg);
-    if (kind == InvokeKind::PropertyPut && (params.namedArgs.size() != 1 || params.namedArgs[0] != DISPID_PROPERTYPUT))
+    if (kind == InvokeKind::PropertyPut &&
+        (params.namedArgs.size() != 1 || params.namedArgs[0] != DISPID_PROPERTYPUT))
         entry << QStringLiteral("(no DISPID_PROPERTYPUT)");
     m_log << entry.join(u' ');
-    m_timedLog << QStringLiteral("%1 %2").arg(std::chrono::steady_clock::now().time_since_epoch().count(), 20, 10,
-                                               QLatin1Char('0')).arg(m_log.last());
+    m_timedLog << QStringLiteral("%1 %2")
+                      .arg(std::chrono::steady_clock::now().time_since_epoch().count(), 20, 10,
+                           QLatin1Char('0'))
+                      .arg(m_log.last());
     if (id == m_failAt) {
         m_failAt = 0;
         exception->description = QStringLiteral("recorder refused %1").arg(id);
@@ -69,12 +79,23 @@ HResult RecordingControl::TestMember(DispId id, DispParams &params, Variant *res
         if (result)
             *result = Variant::BStr(m_timedLog.join(u'\n'));
         break;
-    case FailAt: m_failAt = value.AsI4(); break;
-    case FailPlainAt: m_failPlainAt = value.AsI4(); break;
-    case ReadyAnswer: m_ready = value.AsBool(); break;
-    case AcceleratorKey: m_acceleratorKey = value.AsI4(); break;
-    case HideDispatch: m_hideDispatch = value.AsBool(); break;
-    default: return DISP_E_MEMBERNOTFOUND;
+    case FailAt:
+        m_failAt = value.AsI4();
+        break;
+    case FailPlainAt:
+        m_failPlainAt = value.AsI4();
+        break;
+    case ReadyAnswer:
+        m_ready = value.AsBool();
+        break;
+    case AcceleratorKey:
+        m_acceleratorKey = value.AsI4();
+        break;
+    case HideDispatch:
+        m_hideDispatch = value.AsBool();
+        break;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
     return S_OK;
 }

@@ -15,8 +15,9 @@
 //   HideDispatch (put, BOOL): the control stops giving its dispatch interface.
 //   TimedLog (get, BSTR): the same lines, each after the steady-clock time of the call in
 //     nanoseconds, so the logs of two controls can be merged into one order.
-class RecordingControl : public automation::Control {
-public:
+class RecordingControl : public automation::Control
+{
+  public:
     enum TestId : automation::DispId {
         Log = 9000,
         FailAt = 9001,
@@ -29,8 +30,9 @@ public:
 
     explicit RecordingControl(const QUuid &dispatchIid);
 
-    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind, automation::DispParams &params,
-                               automation::Variant *result, automation::ExceptionInfo *exception) override;
+    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind,
+                               automation::DispParams &params, automation::Variant *result,
+                               automation::ExceptionInfo *exception) override;
     IDispatch *QueryInterface(const QUuid &iid) override;
     automation::HResult Load(const QByteArray &designData) override;
     automation::HResult InitNew() override;
@@ -38,8 +40,9 @@ public:
     void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
     bool TranslateAccelerator(const QKeyEvent &key) override;
 
-private:
-    automation::HResult TestMember(automation::DispId id, automation::DispParams &params, automation::Variant *result);
+  private:
+    automation::HResult TestMember(automation::DispId id, automation::DispParams &params,
+                                   automation::Variant *result);
 
     QUuid m_dispatchIid;
     QStringList m_log;
