@@ -20,6 +20,9 @@ namespace imgedit
 namespace
 {
 
+// Room for an A3 page at 1200 dpi in colour, decoded 32 bits a pixel.
+constexpr int MaxImageMegabytes = 2048;
+
 HResult Fail(ExceptionInfo *exception, const QString &description)
 {
     if (exception) {
@@ -167,6 +170,8 @@ HResult ImgEditControl::Display(ExceptionInfo *exception)
 {
     QImageReader reader(m_imagePath);
     reader.setAutoTransform(false);
+    // Qt refuses images over 128 MB by default; a 600-dpi colour page decodes to about 140 MB.
+    reader.setAllocationLimit(MaxImageMegabytes);
     QImage image = reader.read();
     if (image.isNull())
         return Fail(exception,

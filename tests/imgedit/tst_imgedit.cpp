@@ -192,6 +192,17 @@ class ImgEditTest : public QObject
         QVERIFY(missingFolder.description.contains(QStringLiteral("no/such/folder/0.bmp")));
     }
 
+    void largePageIsShown()
+    {
+        // An A4 page at 600 dpi: Qt's reader refuses it under its default allocation limit.
+        QImage page(4961, 7016, QImage::Format_Mono);
+        page.fill(0);
+        QVERIFY(page.save(Path("600dpi.bmp")));
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, Path("600dpi.bmp")).status, S_OK);
+        QCOMPARE(control.DisplayedImage().size(), QSize(4961, 7016));
+    }
+
     void unreadableFileIsReportedAndTheViewKeepsItsImage()
     {
         QVERIFY(Asymmetric().save(Path("in.bmp")));
