@@ -18,7 +18,7 @@ namespace
 {
 
 struct ScanFile {
-    bench::ScanSpec spec;
+    bench::ScanRecipe recipe;
     std::string path;
     bool written = false;
 };
@@ -26,7 +26,7 @@ struct ScanFile {
 void FitAndSave(benchmark::State &state, ScanFile &scan, const std::string &out)
 {
     if (!scan.written) {
-        raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(scan.spec))),
+        raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(scan.recipe))),
                                  scan.path);
         scan.written = true;
     }
@@ -47,10 +47,10 @@ int main(int argc, char **argv)
         return 1;
     const std::string out = folder + "/page.bmp";
     std::vector<ScanFile> scans;
-    for (const bench::ScanSpec &spec : bench::StandardScans())
-        scans.push_back({spec, folder + "/" + spec.Name() + ".bmp"});
+    for (const bench::ScanRecipe &recipe : bench::StandardScans())
+        scans.push_back({recipe, folder + "/" + recipe.Name() + ".bmp"});
     for (ScanFile &scan : scans)
-        benchmark::RegisterBenchmark(("FitImageToPageAndSave/" + scan.spec.Name()).c_str(),
+        benchmark::RegisterBenchmark(("FitImageToPageAndSave/" + scan.recipe.Name()).c_str(),
                                      [&scan, &out](benchmark::State &state) { FitAndSave(state, scan, out); })
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(9)

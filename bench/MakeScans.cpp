@@ -14,9 +14,9 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        for (const bench::ScanSpec &spec : bench::StandardScans()) {
-            const std::string path = std::string(argv[1]) + "/" + spec.Name() + ".bmp";
-            raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(spec))),
+        for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
+            const std::string path = std::string(argv[1]) + "/" + recipe.Name() + ".bmp";
+            raster::SaveBitmapToFile(raster::Bitmap(std::make_shared<raster::Dib>(bench::MakeScan(recipe))),
                                      path);
             std::printf("%s\n", path.c_str());
         }

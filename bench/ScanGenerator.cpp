@@ -77,25 +77,25 @@ std::uint8_t Noisy(int value, std::uint32_t noise)
 
 } // namespace
 
-std::string ScanSpec::Name() const
+std::string ScanRecipe::Name() const
 {
     const char *kind_ = kind == ScanKind::OneBit ? "1bit" : kind == ScanKind::Grey ? "grey" : "colour";
     return "a4-" + std::to_string(dpi) + "dpi-" + kind_;
 }
 
-std::vector<ScanSpec> StandardScans()
+std::vector<ScanRecipe> StandardScans()
 {
-    std::vector<ScanSpec> scans;
+    std::vector<ScanRecipe> scans;
     for (const ScanKind kind : {ScanKind::OneBit, ScanKind::Grey, ScanKind::Colour})
         for (const int dpi : {150, 300, 600})
             scans.push_back({kind, dpi});
     return scans;
 }
 
-raster::Dib MakeScan(const ScanSpec &spec)
+raster::Dib MakeScan(const ScanRecipe &recipe)
 {
     Page page;
-    page.pixelsPerMm = spec.dpi / kMmPerInch;
+    page.pixelsPerMm = recipe.dpi / kMmPerInch;
     page.width = page.Px(kA4WidthMm);
     page.height = page.Px(kA4HeightMm);
 
@@ -103,7 +103,7 @@ raster::Dib MakeScan(const ScanSpec &spec)
     format.width = page.width;
     format.height = page.height;
     format.order = raster::RowOrder::BottomUp;
-    switch (spec.kind) {
+    switch (recipe.kind) {
     case ScanKind::OneBit:
         format.bitsPerPixel = 1;
         format.colors = {{0, 0, 0, 0}, {255, 255, 255, 0}};
@@ -126,7 +126,7 @@ raster::Dib MakeScan(const ScanSpec &spec)
         for (int x = 0; x < page.width; ++x) {
             const Region region = page.At(x, y);
             const std::uint32_t noise = Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 7);
-            switch (spec.kind) {
+            switch (recipe.kind) {
             case ScanKind::OneBit: {
                 bool white = region == Region::Paper;
                 if (region == Region::Photo)

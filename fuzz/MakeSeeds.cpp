@@ -30,16 +30,16 @@ int main(int argc, char **argv)
         Write(folder + "/" + c.name + ".bmp", c.file);
 
     for (const int bits : {1, 4, 8, 16, 24, 32}) {
-        bmptest::BmpSpec spec;
-        spec.width = 61;
-        spec.height = bits % 3 ? 47 : -47;
-        spec.bitsPerPixel = static_cast<std::uint16_t>(bits);
+        bmptest::BmpRecipe recipe;
+        recipe.width = 61;
+        recipe.height = bits % 3 ? 47 : -47;
+        recipe.bitsPerPixel = static_cast<std::uint16_t>(bits);
         if (bits <= 8)
-            spec.palette = bmptest::Distinct(1 << bits);
-        spec.pixels.resize(bmptest::Stride(61, bits) * 47);
-        for (std::size_t i = 0; i < spec.pixels.size(); ++i)
-            spec.pixels[i] = static_cast<std::uint8_t>(i * 131 % 251);
-        Write(folder + "/picture" + std::to_string(bits) + ".bmp", bmptest::BuildBmp(spec));
+            recipe.palette = bmptest::Distinct(1 << bits);
+        recipe.pixels.resize(bmptest::Stride(61, bits) * 47);
+        for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
+            recipe.pixels[i] = static_cast<std::uint8_t>(i * 131 % 251);
+        Write(folder + "/picture" + std::to_string(bits) + ".bmp", bmptest::BuildBmp(recipe));
     }
     std::vector<std::uint8_t> codes;
     for (int row = 0; row < 40; ++row) {

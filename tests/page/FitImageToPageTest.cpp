@@ -114,18 +114,18 @@ INSTANTIATE_TEST_SUITE_P(Files, FitFile,
 
 TEST(FitImageToPage, AThinLineInAOneBitA4ScanSurvivesOnThePage)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 2480;
-    spec.height = 3508;
-    spec.bitsPerPixel = 1;
-    spec.palette = {{0, 0, 0}, {255, 255, 255}};
+    bmptest::BmpRecipe recipe;
+    recipe.width = 2480;
+    recipe.height = 3508;
+    recipe.bitsPerPixel = 1;
+    recipe.palette = {{0, 0, 0}, {255, 255, 255}};
     const std::size_t stride = bmptest::Stride(2480, 1);
-    spec.pixels.assign(stride * 3508, 0xFF);
+    recipe.pixels.assign(stride * 3508, 0xFF);
     constexpr int kColumn = 1001;
     for (int row = 0; row < 3508; ++row)
-        spec.pixels[static_cast<std::size_t>(row) * stride + kColumn / 8] &=
+        recipe.pixels[static_cast<std::size_t>(row) * stride + kColumn / 8] &=
             static_cast<std::uint8_t>(~(0x80 >> kColumn % 8));
-    const auto page = Fit(bmptest::BuildBmp(spec));
+    const auto page = Fit(bmptest::BuildBmp(recipe));
     const std::uint8_t black = Halftone().Nearest(0);
     const int x = static_cast<int>(kColumn * 794L / 2480);
     for (int y = 0; y < 1123; ++y) {
@@ -136,16 +136,16 @@ TEST(FitImageToPage, AThinLineInAOneBitA4ScanSurvivesOnThePage)
 
 TEST(FitImageToPage, AGreyScanComesOutInThePalettesNearestGreys)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 1700;
-    spec.height = 2200;
-    spec.palette = bmptest::GreyPalette(256);
+    bmptest::BmpRecipe recipe;
+    recipe.width = 1700;
+    recipe.height = 2200;
+    recipe.palette = bmptest::GreyPalette(256);
     const std::size_t stride = bmptest::Stride(1700, 8);
-    spec.pixels.resize(stride * 2200);
+    recipe.pixels.resize(stride * 2200);
     for (std::size_t row = 0; row < 2200; ++row)
         for (std::size_t x = 0; x < 1700; ++x)
-            spec.pixels[row * stride + x] = static_cast<std::uint8_t>((x + row) % 256);
-    const auto page = Fit(bmptest::BuildBmp(spec));
+            recipe.pixels[row * stride + x] = static_cast<std::uint8_t>((x + row) % 256);
+    const auto page = Fit(bmptest::BuildBmp(recipe));
     ExpectAPage(*page);
     const raster::Rect target{0, 47, 794, 1075};
     ExpectWhiteOutside(*page, target);
@@ -162,16 +162,16 @@ TEST(FitImageToPage, AGreyScanComesOutInThePalettesNearestGreys)
 
 TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 1588;
-    spec.height = 2246;
-    spec.bitsPerPixel = 24;
+    bmptest::BmpRecipe recipe;
+    recipe.width = 1588;
+    recipe.height = 2246;
+    recipe.bitsPerPixel = 24;
     const std::size_t stride = bmptest::Stride(1588, 24);
-    spec.pixels.resize(stride * 2246);
+    recipe.pixels.resize(stride * 2246);
     for (std::size_t row = 0; row < 2246; ++row)
         for (std::size_t x = 0; x < 1588; ++x)
-            spec.pixels[row * stride + 3 * x + ((x + row) % 2 ? 2 : 0)] = 0xFF; // red or blue
-    const auto page = Fit(bmptest::BuildBmp(spec));
+            recipe.pixels[row * stride + 3 * x + ((x + row) % 2 ? 2 : 0)] = 0xFF; // red or blue
+    const auto page = Fit(bmptest::BuildBmp(recipe));
     const std::set<std::uint8_t> allowed = {Halftone().Nearest(0xFF0000), Halftone().Nearest(0x0000FF)};
     for (int y = 0; y < 1123; ++y)
         for (int x = 0; x < 794; ++x)
@@ -180,17 +180,17 @@ TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
 
 TEST(FitImageToPage, OnAnEightBitScreenAColourScanIsAveraged)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 1588;
-    spec.height = 2246;
-    spec.bitsPerPixel = 24;
+    bmptest::BmpRecipe recipe;
+    recipe.width = 1588;
+    recipe.height = 2246;
+    recipe.bitsPerPixel = 24;
     const std::size_t stride = bmptest::Stride(1588, 24);
-    spec.pixels.resize(stride * 2246);
+    recipe.pixels.resize(stride * 2246);
     for (std::size_t row = 0; row < 2246; ++row)
         for (std::size_t x = 0; x < 1588; ++x)
             if ((x + row) % 2)
-                std::memset(&spec.pixels[row * stride + 3 * x], 0xFF, 3);
-    const auto page = Fit(bmptest::BuildBmp(spec), 8);
+                std::memset(&recipe.pixels[row * stride + 3 * x], 0xFF, 3);
+    const auto page = Fit(bmptest::BuildBmp(recipe), 8);
     for (int y = 0; y < 1123; ++y)
         for (int x = 0; x < 794; ++x)
             ASSERT_EQ(page->ScanLine(y)[x], Halftone().Nearest(0x808080)) << x << "," << y;
@@ -198,15 +198,15 @@ TEST(FitImageToPage, OnAnEightBitScreenAColourScanIsAveraged)
 
 TEST(FitImageToPage, ASmallSourceIsEnlargedByRepeatingItsPixels)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 397;
-    spec.height = 300;
-    spec.bitsPerPixel = 24;
+    bmptest::BmpRecipe recipe;
+    recipe.width = 397;
+    recipe.height = 300;
+    recipe.bitsPerPixel = 24;
     const std::size_t stride = bmptest::Stride(397, 24);
-    spec.pixels.resize(stride * 300);
-    for (std::size_t i = 0; i < spec.pixels.size(); ++i)
-        spec.pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
-    const std::vector<std::uint8_t> file = bmptest::BuildBmp(spec);
+    recipe.pixels.resize(stride * 300);
+    for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
+        recipe.pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    const std::vector<std::uint8_t> file = bmptest::BuildBmp(recipe);
     raster::MemoryByteSource source(file);
     const raster::Bitmap whole = raster::ReadBitmap(source);
     const raster::PixelReader reader(whole.Raster()->Format());
@@ -222,12 +222,12 @@ TEST(FitImageToPage, ASmallSourceIsEnlargedByRepeatingItsPixels)
 
 TEST(FitImageToPage, ASliverThatRoundsToNothingLeavesThePageWhite)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 1;
-    spec.height = 100000;
-    spec.palette = bmptest::GreyPalette(256);
-    spec.pixels.assign(4 * 100000, 0);
-    const auto page = Fit(bmptest::BuildBmp(spec));
+    bmptest::BmpRecipe recipe;
+    recipe.width = 1;
+    recipe.height = 100000;
+    recipe.palette = bmptest::GreyPalette(256);
+    recipe.pixels.assign(4 * 100000, 0);
+    const auto page = Fit(bmptest::BuildBmp(recipe));
     ExpectAPage(*page);
     ExpectWhiteOutside(*page, {0, 0, 0, 0});
 }
@@ -250,10 +250,10 @@ TEST(FitImageToPage, FilesThatCannotBeFittedEndWithTheirMessage)
 
 TEST(FitImageToPage, APageBeyondThePlatformsLimitRunsOutOfResources)
 {
-    bmptest::BmpSpec spec;
-    spec.bitsPerPixel = 24;
-    spec.pixels = {1, 2, 3, 0};
-    const std::vector<std::uint8_t> file = bmptest::BuildBmp(spec);
+    bmptest::BmpRecipe recipe;
+    recipe.bitsPerPixel = 24;
+    recipe.pixels = {1, 2, 3, 0};
+    const std::vector<std::uint8_t> file = bmptest::BuildBmp(recipe);
     raster::MemoryByteSource source(file);
     EXPECT_EQ(MessageOf([&] { page::FitImageToPage(source, 300000, 10, std::nullopt); }),
               "Out of system resources");

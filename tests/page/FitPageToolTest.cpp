@@ -40,14 +40,14 @@ ToolRun RunFitPage(const bmptest::TempFolder &folder, const std::vector<std::str
 
 std::vector<std::uint8_t> A300DpiGreyScan()
 {
-    bmptest::BmpSpec spec;
-    spec.width = 2480;
-    spec.height = 3508;
-    spec.palette = bmptest::GreyPalette(256);
-    spec.pixels.resize(bmptest::Stride(2480, 8) * 3508);
-    for (std::size_t i = 0; i < spec.pixels.size(); ++i)
-        spec.pixels[i] = static_cast<std::uint8_t>(i % 253);
-    return bmptest::BuildBmp(spec);
+    bmptest::BmpRecipe recipe;
+    recipe.width = 2480;
+    recipe.height = 3508;
+    recipe.palette = bmptest::GreyPalette(256);
+    recipe.pixels.resize(bmptest::Stride(2480, 8) * 3508);
+    for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
+        recipe.pixels[i] = static_cast<std::uint8_t>(i % 253);
+    return bmptest::BuildBmp(recipe);
 }
 
 TEST(FitPageTool, WritesTheFittedPageAsTheSaveCommandDoes)

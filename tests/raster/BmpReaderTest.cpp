@@ -101,11 +101,11 @@ TEST(BmpFile, AFileOfZeroBytesIsAnEmptyBitmap)
 // A declared size the file cannot back is refused by the limit, before any memory is taken for it.
 TEST(BmpFile, TheErrorForARasterTooLargeCarriesTheSystemCode)
 {
-    bmptest::BmpSpec spec;
-    spec.width = 65536;
-    spec.height = 65536;
-    spec.bitsPerPixel = 32;
-    const std::vector<std::uint8_t> file = bmptest::BuildBmp(spec);
+    bmptest::BmpRecipe recipe;
+    recipe.width = 65536;
+    recipe.height = 65536;
+    recipe.bitsPerPixel = 32;
+    const std::vector<std::uint8_t> file = bmptest::BuildBmp(recipe);
     raster::MemoryByteSource source(file);
     try {
         raster::ReadBitmap(source);

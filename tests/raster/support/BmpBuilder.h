@@ -19,7 +19,7 @@ struct Rgb {
     std::uint8_t blue = 0;
 };
 
-struct BmpSpec {
+struct BmpRecipe {
     std::uint32_t headerSize = 40; // 12 for the core header; 40, 52, 56, 108, 124 ... for the others
     std::int32_t width = 1;
     std::int32_t height = 1; // negative: rows stored top-down
@@ -46,52 +46,52 @@ inline void PutU32(std::vector<std::uint8_t> &out, std::uint32_t value)
     PutU16(out, value >> 16);
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec &spec)
+inline std::vector<std::uint8_t> BuildBmp(const BmpRecipe &recipe)
 {
-    const bool core = spec.headerSize == 12;
+    const bool core = recipe.headerSize == 12;
     const std::size_t entry = core ? 3 : 4;
-    const bool masksAfter = spec.masks && spec.headerSize == 40;
-    const std::size_t offset = 14 + spec.headerSize + (masksAfter ? 12 : 0) + spec.palette.size() * entry;
+    const bool masksAfter = recipe.masks && recipe.headerSize == 40;
+    const std::size_t offset = 14 + recipe.headerSize + (masksAfter ? 12 : 0) + recipe.palette.size() * entry;
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    PutU32(out, static_cast<std::uint32_t>(offset + spec.pixels.size()));
+    PutU32(out, static_cast<std::uint32_t>(offset + recipe.pixels.size()));
     PutU32(out, 0);
     PutU32(out, static_cast<std::uint32_t>(offset));
     const std::size_t headerStart = out.size();
-    PutU32(out, spec.headerSize);
+    PutU32(out, recipe.headerSize);
     if (core) {
-        PutU16(out, static_cast<std::uint32_t>(spec.width));
-        PutU16(out, static_cast<std::uint32_t>(spec.height));
-        PutU16(out, spec.planes);
-        PutU16(out, spec.bitsPerPixel);
+        PutU16(out, static_cast<std::uint32_t>(recipe.width));
+        PutU16(out, static_cast<std::uint32_t>(recipe.height));
+        PutU16(out, recipe.planes);
+        PutU16(out, recipe.bitsPerPixel);
     } else {
-        PutU32(out, static_cast<std::uint32_t>(spec.width));
-        PutU32(out, static_cast<std::uint32_t>(spec.height));
-        PutU16(out, spec.planes);
-        PutU16(out, spec.bitsPerPixel);
-        PutU32(out, spec.compression);
-        PutU32(out, spec.imageSize);
+        PutU32(out, static_cast<std::uint32_t>(recipe.width));
+        PutU32(out, static_cast<std::uint32_t>(recipe.height));
+        PutU16(out, recipe.planes);
+        PutU16(out, recipe.bitsPerPixel);
+        PutU32(out, recipe.compression);
+        PutU32(out, recipe.imageSize);
         PutU32(out, 2835); // 72 pixels per inch, which the reader ignores
         PutU32(out, 2835);
-        PutU32(out, spec.colorsUsed);
+        PutU32(out, recipe.colorsUsed);
         PutU32(out, 0);
-        if (spec.masks && spec.headerSize >= 52)
-            for (const std::uint32_t mask : *spec.masks)
+        if (recipe.masks && recipe.headerSize >= 52)
+            for (const std::uint32_t mask : *recipe.masks)
                 PutU32(out, mask);
-        out.resize(headerStart + spec.headerSize, 0);
+        out.resize(headerStart + recipe.headerSize, 0);
         if (masksAfter)
-            for (const std::uint32_t mask : *spec.masks)
+            for (const std::uint32_t mask : *recipe.masks)
                 PutU32(out, mask);
     }
-    for (const Rgb &color : spec.palette) {
+    for (const Rgb &color : recipe.palette) {
         out.push_back(color.blue);
         out.push_back(color.green);
         out.push_back(color.red);
         if (!core)
             out.push_back(0);
     }
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    out.insert(out.end(), recipe.pixels.begin(), recipe.pixels.end());
     return out;
 }
 

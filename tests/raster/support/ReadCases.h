@@ -62,10 +62,10 @@ inline std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::
     return a;
 }
 
-inline ReadCase Reads(std::string name, const BmpSpec &spec, int width, int height, int bitsPerPixel,
+inline ReadCase Reads(std::string name, const BmpRecipe &recipe, int width, int height, int bitsPerPixel,
                       std::vector<std::vector<std::uint32_t>> colors)
 {
-    return {std::move(name), BuildBmp(spec), "", width, height, bitsPerPixel, std::move(colors)};
+    return {std::move(name), BuildBmp(recipe), "", width, height, bitsPerPixel, std::move(colors)};
 }
 
 inline ReadCase Fails(std::string name, std::vector<std::uint8_t> file, std::string error)
@@ -78,18 +78,18 @@ inline const char *const kInvalid = "Bitmap image is not valid";
 inline const char *const kNoMemory = "System Error.  Code: 12.\nCannot allocate memory";
 
 // A run-length file: 8 or 4 bits per pixel, four colours, the given codes as its pixel data.
-inline BmpSpec RunLength(int bits, int width, int height, std::vector<std::uint8_t> codes)
+inline BmpRecipe RunLength(int bits, int width, int height, std::vector<std::uint8_t> codes)
 {
-    BmpSpec spec;
-    spec.bitsPerPixel = static_cast<std::uint16_t>(bits);
-    spec.compression = bits == 8 ? 1 : 2;
-    spec.width = width;
-    spec.height = height;
-    spec.colorsUsed = 4;
-    spec.palette = Distinct(4);
-    spec.imageSize = static_cast<std::uint32_t>(codes.size());
-    spec.pixels = std::move(codes);
-    return spec;
+    BmpRecipe recipe;
+    recipe.bitsPerPixel = static_cast<std::uint16_t>(bits);
+    recipe.compression = bits == 8 ? 1 : 2;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colorsUsed = 4;
+    recipe.palette = Distinct(4);
+    recipe.imageSize = static_cast<std::uint32_t>(codes.size());
+    recipe.pixels = std::move(codes);
+    return recipe;
 }
 
 inline std::vector<ReadCase> ReadCases()
@@ -100,7 +100,7 @@ inline std::vector<ReadCase> ReadCases()
     const std::vector<Rgb> four = Distinct(4);
 
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 3;
         s.height = 2;
         s.bitsPerPixel = 1;
@@ -113,7 +113,7 @@ inline std::vector<ReadCase> ReadCases()
                               {Colors(two, {0, 1, 0}), Colors(two, {1, 0, 1})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 5;
         s.bitsPerPixel = 4;
         s.palette = sixteen;
@@ -124,7 +124,7 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Reads("FourBitCoreHeader", s, 5, 1, 4, {Colors(sixteen, {0, 1, 14, 15, 7})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 4;
         s.colorsUsed = 3;
         s.palette = Distinct(3);
@@ -133,7 +133,7 @@ inline std::vector<ReadCase> ReadCases()
                               {Colors(s.palette, {0, 1, 2, -1})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = 12;
         s.width = 2;
         s.palette = Distinct(256);
@@ -142,7 +142,7 @@ inline std::vector<ReadCase> ReadCases()
             Reads("EightBitCoreHeaderTakes256Colours", s, 2, 1, 8, {Colors(s.palette, {255, 3})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.height = -2;
         s.palette = Distinct(256);
@@ -151,7 +151,7 @@ inline std::vector<ReadCase> ReadCases()
                               {Colors(s.palette, {1, 2}), Colors(s.palette, {3, 4})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 4;
         s.bitsPerPixel = 16;
         s.pixels = PackRows(4, 16, {{0x7C00, 0x03E0, 0x001F, 0x4210}});
@@ -167,7 +167,7 @@ inline std::vector<ReadCase> ReadCases()
                               {{0xFF0000, 0x00FF00, 0x0000FF, 0x080808}}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 3;
         s.height = 2;
         s.bitsPerPixel = 24;
@@ -184,7 +184,7 @@ inline std::vector<ReadCase> ReadCases()
                               {{0xAABBCC, 0xDDEEFF, 0x010203}, {0x112233, 0x445566, 0x778899}}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.bitsPerPixel = 32;
         s.pixels = PackRows(2, 32, {{0xFF123456, 0x00ABCDEF}});
@@ -195,7 +195,7 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Reads("ThirtyTwoBitMasksReorderTheChannels", s, 2, 1, 32, {{0x112233, 0x800000}}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = 124;
         s.width = 2;
         s.palette = Distinct(256);
@@ -203,7 +203,7 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Reads("VersionFiveHeaderIsReadWhole", s, 2, 1, 8, {Colors(s.palette, {9, 8})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.bitsPerPixel = 1;
         s.colorsUsed = 5;
@@ -213,7 +213,7 @@ inline std::vector<ReadCase> ReadCases()
             Reads("UsedColoursBeyondTheDepthAreSkippedOver", s, 2, 1, 1, {Colors(s.palette, {1, 0})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 4;
         s.height = 2;
         s.imageSize = 4;
@@ -226,7 +226,7 @@ inline std::vector<ReadCase> ReadCases()
                               {Colors(s.palette, {5, 6, 7, 8}), Colors(s.palette, {1, 2, 3, 4})}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.height = 2;
         s.bitsPerPixel = 24;
@@ -236,7 +236,7 @@ inline std::vector<ReadCase> ReadCases()
             Reads("PixelsTheFileLacksAreZero", s, 2, 2, 24, {{kBlack, kBlack}, {0x112233, 0x005566}}));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 0;
         s.height = 5;
         s.palette = Distinct(256);
@@ -270,14 +270,14 @@ inline std::vector<ReadCase> ReadCases()
     cases.push_back(Reads("RunLengthIndexPastTheTableIsBlack", RunLength(8, 2, 1, {1, 9, 1, 3, 0, 1}), 2, 1,
                           32, {Colors(four, {-1, 3})}));
     {
-        BmpSpec s = RunLength(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 1});
+        BmpRecipe s = RunLength(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 1});
         s.imageSize = 4;
         cases.push_back(Reads("RunLengthImageSizeLimitsTheCodes", s, 2, 2, 32,
                               {Colors(four, {-1, -1}), Colors(four, {1, 1})}));
     }
     {
         // Without an image size the codes take as many bytes as uncompressed rows would: 8 here.
-        BmpSpec s = RunLength(8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 1, 1, 0, 1});
+        BmpRecipe s = RunLength(8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 1, 1, 0, 1});
         s.imageSize = 0;
         cases.push_back(Reads("RunLengthWithoutImageSizeReadsTheSizeOfTheRows", s, 4, 2, 32,
                               {Colors(four, {-1, -1, -1, -1}), Colors(four, {1, 2, 3, 0})}));
@@ -289,7 +289,7 @@ inline std::vector<ReadCase> ReadCases()
                           {Colors(four, {1, 2, 3, 0, 1, 2})}));
 
     const std::vector<std::uint8_t> valid = [] {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.bitsPerPixel = 24;
         s.pixels = PackRows(2, 24, {{0x010203, 0x040506}});
@@ -306,7 +306,7 @@ inline std::vector<ReadCase> ReadCases()
     cases.push_back(Fails("FileEndsRightAfterTheFileHeader",
                           std::vector<std::uint8_t>(valid.begin(), valid.begin() + 14), kReadError));
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = 4000;
         s.width = 1;
         s.bitsPerPixel = 24;
@@ -315,7 +315,7 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Fails("HeaderLongerThanTheFile", file, kReadError));
     }
     const auto with = [](auto change) {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.bitsPerPixel = 24;
         s.pixels = PackRows(2, 24, {{0x010203, 0x040506}});
@@ -323,39 +323,39 @@ inline std::vector<ReadCase> ReadCases()
         return BuildBmp(s);
     };
     cases.push_back(
-        Fails("HeaderOfTwentyBytesIsNotABitmap", with([](BmpSpec &s) { s.headerSize = 20; }), kInvalid));
-    cases.push_back(Fails("TwoPlanesAreNotABitmap", with([](BmpSpec &s) { s.planes = 2; }), kInvalid));
+        Fails("HeaderOfTwentyBytesIsNotABitmap", with([](BmpRecipe &s) { s.headerSize = 20; }), kInvalid));
+    cases.push_back(Fails("TwoPlanesAreNotABitmap", with([](BmpRecipe &s) { s.planes = 2; }), kInvalid));
     cases.push_back(
-        Fails("TwoBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 2; }), kInvalid));
+        Fails("TwoBitsPerPixelAreNotABitmap", with([](BmpRecipe &s) { s.bitsPerPixel = 2; }), kInvalid));
     cases.push_back(
-        Fails("ZeroBitsPerPixelAreNotABitmap", with([](BmpSpec &s) { s.bitsPerPixel = 0; }), kInvalid));
+        Fails("ZeroBitsPerPixelAreNotABitmap", with([](BmpRecipe &s) { s.bitsPerPixel = 0; }), kInvalid));
     cases.push_back(
-        Fails("JpegCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 4; }), kInvalid));
+        Fails("JpegCompressionIsNotABitmap", with([](BmpRecipe &s) { s.compression = 4; }), kInvalid));
     cases.push_back(
-        Fails("UnknownCompressionIsNotABitmap", with([](BmpSpec &s) { s.compression = 77; }), kInvalid));
-    cases.push_back(Fails("BitFieldsAtTwentyFourBitsAreNotABitmap", with([](BmpSpec &s) {
+        Fails("UnknownCompressionIsNotABitmap", with([](BmpRecipe &s) { s.compression = 77; }), kInvalid));
+    cases.push_back(Fails("BitFieldsAtTwentyFourBitsAreNotABitmap", with([](BmpRecipe &s) {
                               s.compression = 3;
                               s.masks = {{0xFF0000, 0xFF00, 0xFF}};
                           }),
                           kInvalid));
     cases.push_back(Fails("RunLengthEightAtFourBitsIsNotABitmap", BuildBmp([] {
-                              BmpSpec s = RunLength(4, 2, 1, {0, 1});
+                              BmpRecipe s = RunLength(4, 2, 1, {0, 1});
                               s.compression = 1;
                               return s;
                           }()),
                           kInvalid));
     cases.push_back(Fails("TopDownRunLengthIsNotABitmap", BuildBmp(RunLength(8, 2, -1, {0, 1})), kInvalid));
-    cases.push_back(Fails("NegativeWidthIsNotABitmap", with([](BmpSpec &s) { s.width = -2; }), kInvalid));
+    cases.push_back(Fails("NegativeWidthIsNotABitmap", with([](BmpRecipe &s) { s.width = -2; }), kInvalid));
     cases.push_back(
-        Fails("LowestHeightIsNotABitmap", with([](BmpSpec &s) { s.height = INT32_MIN; }), kInvalid));
-    cases.push_back(Fails("BitFieldsInAHeaderTooShortForMasksAreNotABitmap", with([](BmpSpec &s) {
+        Fails("LowestHeightIsNotABitmap", with([](BmpRecipe &s) { s.height = INT32_MIN; }), kInvalid));
+    cases.push_back(Fails("BitFieldsInAHeaderTooShortForMasksAreNotABitmap", with([](BmpRecipe &s) {
                               s.headerSize = 44;
                               s.bitsPerPixel = 16;
                               s.compression = 3;
                           }),
                           kInvalid));
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.bitsPerPixel = 16;
         s.compression = 3;
         s.masks = {{0xF800, 0x07E0, 0x001F}};
@@ -364,18 +364,18 @@ inline std::vector<ReadCase> ReadCases()
         cases.push_back(Fails("FileEndsInsideTheMasks", file, kReadError));
     }
     {
-        BmpSpec s;
+        BmpRecipe s;
         s.palette = Distinct(10);
         cases.push_back(Fails("FileEndsInsideTheColourTable", BuildBmp(s), kReadError));
         s.colorsUsed = 0xFFFFFFFF;
         cases.push_back(Fails("HugeUsedColoursCountIsAShortFileNotAnAllocation", BuildBmp(s), kReadError));
     }
-    cases.push_back(Fails("DeclaredRasterBeyondTheLimitCannotBeMade", with([](BmpSpec &s) {
+    cases.push_back(Fails("DeclaredRasterBeyondTheLimitCannotBeMade", with([](BmpRecipe &s) {
                               s.width = 100000;
                               s.height = 100000;
                           }),
                           kNoMemory));
-    cases.push_back(Fails("SideBeyondTheLimitCannotBeMade", with([](BmpSpec &s) {
+    cases.push_back(Fails("SideBeyondTheLimitCannotBeMade", with([](BmpRecipe &s) {
                               s.width = 300000;
                               s.bitsPerPixel = 1;
                               s.palette = Distinct(2);
