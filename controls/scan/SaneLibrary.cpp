@@ -4,6 +4,8 @@
 
 #include <sane/sane.h>
 
+#include <csignal>
+
 namespace scan
 {
 
@@ -30,6 +32,10 @@ SaneLibrary::SaneLibrary()
     LibraryState &state = libraryState();
     const std::lock_guard lock(state.mutex);
     if (state.users == 0) {
+        // Backends hand the image over through a pipe from a reader thread or process; when a scan
+        // is cancelled or fails, the reader may still write into the closed pipe. The write must
+        // fail quietly rather than end the program with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         SANE_Int version = 0;
         checkStatus(sane_init(&version, nullptr), QStringLiteral("無法啟動掃描器程式庫"));
     }
