@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -160,7 +161,12 @@ TEST(FitImageToPage, AGreyScanComesOutInThePalettesNearestGreys)
     EXPECT_EQ(used.size(), 46u) << "256 greys in, the palette's 46 out";
 }
 
-TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
+// A 24-bit scan twice the page's size whose pixels alternate like a chessboard between two colours
+// (blue, green, red bytes).
+namespace
+{
+
+std::vector<std::uint8_t> ChessboardScan(std::array<std::uint8_t, 3> even, std::array<std::uint8_t, 3> odd)
 {
     bmptest::BmpRecipe recipe;
     recipe.width = 1588;
@@ -170,8 +176,15 @@ TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
     recipe.pixels.resize(stride * 2246);
     for (std::size_t row = 0; row < 2246; ++row)
         for (std::size_t x = 0; x < 1588; ++x)
-            recipe.pixels[row * stride + 3 * x + ((x + row) % 2 ? 2 : 0)] = 0xFF; // red or blue
-    const auto page = Fit(bmptest::BuildBmp(recipe));
+            std::memcpy(&recipe.pixels[row * stride + 3 * x], ((x + row) % 2 ? odd : even).data(), 3);
+    return bmptest::BuildBmp(recipe);
+}
+
+} // namespace
+
+TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
+{
+    const auto page = Fit(ChessboardScan({0xFF, 0, 0}, {0, 0, 0xFF})); // blue and red
     const std::set<std::uint8_t> allowed = {Halftone().Nearest(0xFF0000), Halftone().Nearest(0x0000FF)};
     for (int y = 0; y < 1123; ++y)
         for (int x = 0; x < 794; ++x)
@@ -180,17 +193,7 @@ TEST(FitImageToPage, AColourScanShrunkOntoThePageHasPixelsDroppedNotAveraged)
 
 TEST(FitImageToPage, OnAnEightBitScreenAColourScanIsAveraged)
 {
-    bmptest::BmpRecipe recipe;
-    recipe.width = 1588;
-    recipe.height = 2246;
-    recipe.bitsPerPixel = 24;
-    const std::size_t stride = bmptest::Stride(1588, 24);
-    recipe.pixels.resize(stride * 2246);
-    for (std::size_t row = 0; row < 2246; ++row)
-        for (std::size_t x = 0; x < 1588; ++x)
-            if ((x + row) % 2)
-                std::memset(&recipe.pixels[row * stride + 3 * x], 0xFF, 3);
-    const auto page = Fit(bmptest::BuildBmp(recipe), 8);
+    const auto page = Fit(ChessboardScan({0, 0, 0}, {0xFF, 0xFF, 0xFF}), 8);
     for (int y = 0; y < 1123; ++y)
         for (int x = 0; x < 794; ++x)
             ASSERT_EQ(page->ScanLine(y)[x], Halftone().Nearest(0x808080)) << x << "," << y;
