@@ -1,0 +1,164 @@
+#include "CupsQueues.h"
+
+#include "CupsHandles.h"
+#include "Texts.h"
+
+#include "platform/toolkit/Error.h"
+
+#include <QMarginsF>
+#include <QPageSize>
+#include <QSizeF>
+
+#include <algorithm>
+
+namespace printing::cups
+{
+
+namespace
+{
+
+// printer-resolution may be missing or absurd; PageWidth and PageHeight are then counted at this.
+constexpr int kFallbackResolution = 600;
+constexpr int kMinResolution = 72;
+constexpr int kMaxResolution = 4800;
+constexpr double kHundredthsOfMmPerMm = 100.0;
+constexpr double kCmPerInch = 2.54;
+
+int IntegerMember(ipp_t *collection, const char *name)
+{
+    ipp_attribute_t *attribute = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+    return attribute ? ippGetInteger(attribute, 0) : 0;
+}
+
+// media-col-default: the paper's size and its unprintable margins, all in hundredths of a millimetre.
+std::optional<QPageLayout> LayoutFromMediaCol(ipp_attribute_t *mediaCol)
+{
+    ipp_t *col = mediaCol ? ippGetCollection(mediaCol, 0) : nullptr;
+    ipp_attribute_t *sizeAttribute =
+        col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+    ipp_t *size = sizeAttribute ? ippGetCollection(sizeAttribute, 0) : nullptr;
+    if (!size)
+        return std::nullopt;
+    const int width = IntegerMember(size, "x-dimension");
+    const int height = IntegerMember(size, "y-dimension");
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const int left = IntegerMember(col, "media-left-margin");
+    const int top = IntegerMember(col, "media-top-margin");
+    const int right = IntegerMember(col, "media-right-margin");
+    const int bottom = IntegerMember(col, "media-bottom-margin");
+    QMarginsF margins(left / kHundredthsOfMmPerMm, top / kHundredthsOfMmPerMm, right / kHundredthsOfMmPerMm,
+                      bottom / kHundredthsOfMmPerMm);
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= width || top + bottom >= height)
+        margins = QMarginsF();
+    const QPageSize page(QSizeF(width / kHundredthsOfMmPerMm, height / kHundredthsOfMmPerMm),
+                         QPageSize::Millimeter);
+    QPageLayout layout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    // The printer's own unprintable margins are the minimum, so a page drawn inside them is not clipped.
+    layout.setMinimumMargins(margins);
+    layout.setMargins(margins);
+    return layout;
+}
+
+// media-default without a collection: the named paper, margins unknown.
+std::optional<QPageLayout> LayoutFromMedia(ipp_attribute_t *media)
+{
+    const char *keyword = media ? ippGetString(media, 0, nullptr) : nullptr;
+    const pwg_media_t *pwg = keyword ? pwgMediaForPWG(keyword) : nullptr;
+    if (!pwg || pwg->width <= 0 || pwg->length <= 0)
+        return std::nullopt;
+    const QPageSize page(QSizeF(pwg->width / kHundredthsOfMmPerMm, pwg->length / kHundredthsOfMmPerMm),
+                         QPageSize::Millimeter);
+    return QPageLayout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+}
+
+int ResolutionFrom(ipp_attribute_t *attribute)
+{
+    if (!attribute)
+        return kFallbackResolution;
+    int vertical = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    int horizontal = ippGetResolution(attribute, 0, &vertical, &units);
+    if (units == IPP_RES_PER_CM)
+        horizontal = static_cast<int>(horizontal * kCmPerInch + 0.5);
+    if (horizontal < kMinResolution || horizontal > kMaxResolution)
+        return kFallbackResolution;
+    return horizontal;
+}
+
+} // namespace
+
+QStringList QueueNames()
+{
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        if (!dests[i].instance)
+            names.append(QString::fromUtf8(dests[i].name));
+    }
+    cupsFreeDests(count, dests);
+    return names;
+}
+
+std::optional<QString> DefaultQueueName()
+{
+    const char *name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+    if (!name || !*name)
+        return std::nullopt;
+    QString text = QString::fromUtf8(name);
+    // An lpoptions default may name an instance of a queue ("queue/instance"): the printer is the queue.
+    return text.section(QLatin1Char('/'), 0, 0);
+}
+
+DestPtr FindQueue(const QString &name, const QString &notFoundMessage)
+{
+    const QByteArray utf8 = name.toUtf8();
+    // A name is required: given none, CUPS would quietly take the default destination.
+    if (utf8.isEmpty())
+        throw toolkit::Error(texts::PrinterNotValid().toStdString());
+    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
+    if (!dest) {
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !notFoundMessage.isEmpty())
+            throw toolkit::Error(notFoundMessage.toStdString());
+        throw toolkit::Error(ServiceMessage().toStdString());
+    }
+    return dest;
+}
+
+DestInfoPtr QueueInfo(cups_dest_t *dest)
+{
+    DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
+    if (!info)
+        throw toolkit::Error(ServiceMessage().toStdString());
+    return info;
+}
+
+QueueGeometry Geometry(const QString &queueName)
+{
+    const DestPtr dest = FindQueue(queueName, texts::PrinterNotValid());
+    const DestInfoPtr info = QueueInfo(dest.get());
+    std::optional<QPageLayout> layout =
+        LayoutFromMediaCol(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-col"));
+    if (!layout)
+        layout = LayoutFromMedia(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA));
+    // A queue that names no paper (a raw queue) takes the document as it comes.
+    if (!layout)
+        layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const int resolution =
+        ResolutionFrom(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution"));
+    return {*layout, resolution};
+}
+
+QString ServiceMessage()
+{
+    const ipp_status_t status = cupsLastError();
+    const char *text = cupsLastErrorString();
+    QString message = text && *text ? QString::fromUtf8(text) : QString::fromUtf8(ippErrorString(status));
+    // When the scheduler cannot be reached, libcups reports only the socket's errno text.
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        message = texts::ServiceUnavailable().arg(message);
+    return message;
+}
+
+} // namespace printing::cups

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace printing::cups
+{
+
+// The CUPS destinations' names in the order CUPS gives them, one per printer (no lpoptions
+// instances). A server that cannot be reached or refuses the request gives an empty list.
+QStringList QueueNames();
+
+// The destination CUPS names as the default (the user's lpoptions and environment first, then the
+// server's), or nothing when it names none or cannot be reached. The name may be of a queue that does
+// not exist.
+std::optional<QString> DefaultQueueName();
+
+// What a queue prints on by default, as the queue reports it.
+struct QueueGeometry {
+    QPageLayout layout; // default paper, portrait, with the printer's unprintable margins
+    int resolution = 0; // dots per inch
+};
+
+// Throws toolkit::Error: "Printer selected is not valid" when CUPS has no queue of that name, the
+// service's message when it cannot be asked.
+QueueGeometry Geometry(const QString &queueName);
+
+// The message of the last CUPS call that failed on this thread, as the service gives it.
+QString ServiceMessage();
+
+} // namespace printing::cups

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPageLayout>
+#include <QRect>
+
+#include <memory>
+
+class QPainter;
+class QPdfWriter;
+
+namespace printing
+{
+
+// A printer's device: its paper and printable area, counted in its own device pixels, and while a
+// job runs the one page being drawn. The page is drawn as a PDF document: drawn pictures keep their
+// own pixels and are scaled by whoever renders the page, never resampled here.
+class Device
+{
+  public:
+    Device(const QPageLayout &layout, int resolution);
+    ~Device();
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+
+    // The printable area in device pixels. Point (0, 0) of the page is its top left corner.
+    int PageWidth() const { return m_printable.width(); }
+    int PageHeight() const { return m_printable.height(); }
+    int Resolution() const { return m_resolution; }
+    const QPageLayout &Layout() const { return m_layout; }
+
+    // Starts a new one-page document with an empty title.
+    void BeginPage();
+    // The page's painter while a document is open, otherwise null.
+    QPainter *Painter() const;
+    // Closes the page and returns the finished document; empty when none was open.
+    QByteArray EndPage();
+
+  private:
+    QPageLayout m_layout;
+    int m_resolution;
+    QRect m_printable;
+    QBuffer m_buffer;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+};
+
+} // namespace printing

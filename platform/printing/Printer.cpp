@@ -1,0 +1,208 @@
+#include "Printer.h"
+
+#include "CupsQueues.h"
+#include "CupsSpooler.h"
+#include "Device.h"
+#include "PdfFilePrinter.h"
+#include "Texts.h"
+
+#include "platform/toolkit/Error.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
+
+namespace printing
+{
+
+namespace
+{
+
+[[noreturn]] void Fail(const QString &message)
+{
+    throw toolkit::Error(message.toStdString());
+}
+
+// Frees the printer when EndDoc leaves, however it leaves.
+class JobEnd
+{
+  public:
+    explicit JobEnd(bool &printing) : m_printing(printing) {}
+    ~JobEnd() { m_printing = false; }
+    JobEnd(const JobEnd &) = delete;
+    JobEnd &operator=(const JobEnd &) = delete;
+
+  private:
+    bool &m_printing;
+};
+
+} // namespace
+
+Device *Canvas::Handle()
+{
+    return &m_printer.CurrentDevice();
+}
+
+TPrinter::TPrinter() : m_canvas(*this), m_queueSpooler(std::make_shared<CupsSpooler>()) {}
+
+TPrinter::~TPrinter() = default;
+
+const QStringList &TPrinter::Printers()
+{
+    if (!m_printers) {
+        QStringList names = cups::QueueNames();
+        names.append(texts::PdfPrinterName());
+        m_printers = std::move(names);
+    }
+    return *m_printers;
+}
+
+bool TPrinter::IsPdfPrinter(int index)
+{
+    return index == Printers().size() - 1;
+}
+
+int TPrinter::ResolveDefault()
+{
+    const QStringList &printers = Printers();
+    const std::optional<QString> name = cups::DefaultQueueName();
+    // Without a default named by CUPS, the built-in printer is the default, so that a machine without
+    // any printer still prints.
+    if (!name)
+        return static_cast<int>(printers.size()) - 1;
+    // The built-in printer is not a CUPS queue, so a default of the same name is not it.
+    for (int i = 0; i + 1 < printers.size(); ++i) {
+        if (printers[i].compare(*name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    Fail(texts::NoDefaultPrinter());
+}
+
+int TPrinter::PrinterIndex()
+{
+    if (m_index == -1)
+        m_index = ResolveDefault();
+    return m_index;
+}
+
+void TPrinter::CheckNotPrinting() const
+{
+    if (m_printing)
+        Fail(texts::PrintingInProgress());
+}
+
+void TPrinter::SetPrinterIndex(int index)
+{
+    CheckNotPrinting();
+    if (index == -1) {
+        ResolveDefault();
+    } else {
+        PrinterIndex();
+        if (index < 0 || index >= Printers().size())
+            Fail(texts::IndexOutOfRange());
+    }
+    m_index = index;
+    m_device.reset();
+}
+
+Device &TPrinter::CurrentDevice()
+{
+    if (!m_device) {
+        const int index = PrinterIndex();
+        if (IsPdfPrinter(index)) {
+            m_device = std::make_unique<Device>(PdfFilePrinter::Layout(), PdfFilePrinter::kResolution);
+        } else {
+            const cups::QueueGeometry geometry = cups::Geometry(Printers()[index]);
+            m_device = std::make_unique<Device>(geometry.layout, geometry.resolution);
+        }
+    }
+    return *m_device;
+}
+
+void TPrinter::BeginDoc()
+{
+    CheckNotPrinting();
+    Device &device = CurrentDevice();
+    m_printing = true;
+    try {
+        m_pdfFile.clear();
+        if (IsPdfPrinter(PrinterIndex()))
+            m_pdfFile = PdfFilePrinter::AskFileName();
+        device.BeginPage();
+    } catch (...) {
+        m_printing = false;
+        throw;
+    }
+}
+
+void TPrinter::EndDoc()
+{
+    if (!m_printing)
+        return;
+    JobEnd end(m_printing);
+    const QByteArray document = m_device->EndPage();
+    const int index = PrinterIndex();
+    if (IsPdfPrinter(index)) {
+        // A cancelled file dialog abandons the job without a word.
+        if (m_pdfFile.isEmpty())
+            return;
+        PdfFilePrinter file(m_pdfFile);
+        RunSpooler(file, Printers()[index], document);
+    } else {
+        // The spooler is kept alive for the job even if a handler replaces it meanwhile.
+        const std::shared_ptr<Spooler> spooler = m_queueSpooler;
+        RunSpooler(*spooler, Printers()[index], document);
+    }
+}
+
+void TPrinter::RunSpooler(Spooler &spooler, const QString &printerName, const QByteArray &document)
+{
+    std::exception_ptr failure;
+    const auto spool = [&] {
+        try {
+            spooler.Spool(printerName, document);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    if (!QCoreApplication::instance()) {
+        spool();
+    } else {
+        // The window keeps painting and taking commands while the job travels; a second job or a
+        // change of printer meanwhile fails with "Printing in progress".
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create(spool));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        worker->start();
+        loop.exec();
+        // The loop also ends when the application quits; the job still finishes first.
+        worker->wait();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int TPrinter::PageWidth()
+{
+    return CurrentDevice().PageWidth();
+}
+
+int TPrinter::PageHeight()
+{
+    return CurrentDevice().PageHeight();
+}
+
+void TPrinter::SetQueueSpooler(std::shared_ptr<Spooler> spooler)
+{
+    m_queueSpooler = spooler ? std::move(spooler) : std::make_shared<CupsSpooler>();
+}
+
+TPrinter &Printer()
+{
+    static TPrinter printer;
+    return printer;
+}
+
+} // namespace printing
