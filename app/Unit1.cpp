@@ -95,6 +95,15 @@ void TForm1::CreateComponents()
     Place(ImgEdit1, wd::ImgEdit1);
     SetAlign(ImgEdit1, Align::Client);
 
+    SavePictureDialog1 = new toolkit::SavePictureDialog(QString::fromUtf8(wd::SavePictureDialog1.name), this);
+    SavePictureDialog1->SetTitle(QString::fromUtf8(wd::SavePictureDialog1.title));
+    SavePictureDialog1->SetFilter(QString::fromUtf8(wd::SavePictureDialog1.filter));
+    SavePictureDialog1->SetFilterIndex(wd::SavePictureDialog1.filterIndex);
+    SavePictureDialog1->SetFileName(QString::fromUtf8(wd::SavePictureDialog1.fileName));
+    SavePictureDialog1->SetDefaultExt(QString::fromUtf8(wd::SavePictureDialog1.defaultExt));
+    SavePictureDialog1->SetOptions(toolkit::SavePictureDialog::Option::HideReadOnly |
+                                   toolkit::SavePictureDialog::Option::EnableSizing);
+
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);

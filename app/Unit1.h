@@ -6,6 +6,7 @@
 #include "platform/toolkit/ActionList.h"
 #include "platform/toolkit/Panel.h"
 #include "platform/toolkit/PictureHolder.h"
+#include "platform/toolkit/SavePictureDialog.h"
 #include "platform/toolkit/StatusBar.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ class TForm1 : public QWidget
     toolkit::Panel *Panel2;
     toolkit::PictureHolder *Image1;
     TImgEdit *ImgEdit1;
+    toolkit::SavePictureDialog *SavePictureDialog1;
     QComboBox *ComboBox1;
     TImgScan *ImgScan1;
     QPushButton *Button3;

@@ -48,6 +48,18 @@ inline constexpr Button Button9{"Button9", "(F5)列印", {586, 7, 96, 33}};
 inline constexpr Button Button3{"Button3", "(F3)反向", {178, 8, 72, 33}};
 inline constexpr Button Button4{"Button4", "(F4)旋轉", {253, 8, 73, 33}};
 
+struct SavePictureDialog {
+    const char *name;
+    const char *title;
+    const char *filter;
+    int filterIndex;
+    const char *fileName;
+    const char *defaultExt;
+};
+
+inline constexpr SavePictureDialog SavePictureDialog1{
+    "SavePictureDialog1", "另存已掃描檔為", "Bitmaps (*.bmp)|*.bmp", 1, "*.bmp", "*.bmp"};
+
 struct Action {
     const char *name;
     const char *caption;

@@ -1,25 +1,25 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "Picture.h"
 
 #include <QWidget>
 
 namespace toolkit
 {
 
-// A picture control kept only as a raster store: it is never shown, sizes itself to the picture it
-// holds, and its bitmap shares the raster of whatever page is assigned to it.
+// A picture control kept only as a raster store: it is never shown and sizes itself to the picture it
+// holds.
 class PictureHolder : public QWidget
 {
     Q_OBJECT
   public:
     PictureHolder(const QString &name, QWidget *parent);
 
-    const raster::Bitmap &Bitmap() const { return m_bitmap; }
-    void AssignBitmap(const raster::Bitmap &picture);
+    toolkit::Picture &Picture() { return m_picture; }
+    const toolkit::Picture &Picture() const { return m_picture; }
 
   private:
-    raster::Bitmap m_bitmap;
+    toolkit::Picture m_picture;
 };
 
 } // namespace toolkit

@@ -252,8 +252,8 @@ class MainWindowTest : public QObject
         QTRY_COMPARE(form->size(), QSize(800, 553));
         const QImage before = form->grab().toImage();
         const std::unique_ptr<raster::Bitmap> page = form->FitImageToPage(dir.filePath("0.bmp"), 794, 1123);
-        form->Image1->AssignBitmap(*page);
-        QCOMPARE(form->Image1->Bitmap().Raster(), page->Raster());
+        form->Image1->Picture().Bitmap().Assign(*page);
+        QCOMPARE(form->Image1->Picture().Bitmap().Image().Raster(), page->Raster());
         QCOMPARE(form->Image1->size(), QSize(794, 1123));
         QVERIFY(!form->Image1->isVisible());
         QCOMPARE(form->size(), QSize(800, 553));

@@ -1,0 +1,164 @@
+#include "SavePictureDialog.h"
+
+#include "PicturePreview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSplitter>
+
+#include <algorithm>
+#include <utility>
+
+namespace toolkit
+{
+namespace
+{
+
+// Qt's own dialog names its parts; these are the names a screen reader says for the ones that have no
+// label of their own.
+const std::pair<const char *, const char *> AccessibleNames[] = {
+    {"lookInCombo", "查看位置"},
+    {"backButton", "上一頁"},
+    {"forwardButton", "下一頁"},
+    {"toParentButton", "上一層資料夾"},
+    {"newFolderButton", "建立新資料夾"},
+    {"listModeButton", "清單檢視"},
+    {"detailModeButton", "詳細資料檢視"},
+    {"sidebar", "常用位置"},
+    {"listView", "檔案清單"},
+    {"treeView", "檔案詳細清單"},
+    {"fileNameEdit", "檔案名稱"},
+    {"fileTypeCombo", "存檔類型"},
+};
+
+QString DefaultSuffix(QString extension)
+{
+    if (extension.startsWith(QLatin1String("*.")))
+        extension.remove(0, 2);
+    else if (extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    return extension;
+}
+
+void NameEveryPart(QFileDialog &dialog)
+{
+    for (const auto &[objectName, accessibleName] : AccessibleNames) {
+        if (auto *part = dialog.findChild<QWidget *>(QString::fromLatin1(objectName)))
+            part->setAccessibleName(QString::fromUtf8(accessibleName));
+    }
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
+            button->setAccessibleName(button->text().remove(u'&'));
+    }
+}
+
+// Beside the file list, inside the splitter that holds it, so that the user can widen either.
+void AddPreview(QFileDialog &dialog, PicturePreview *preview)
+{
+    if (auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter"))) {
+        splitter->addWidget(preview);
+        splitter->setCollapsible(splitter->indexOf(preview), false);
+        return;
+    }
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
+}
+
+// The name field starts out holding a pattern. A pattern names no file: accepting it keeps the dialog
+// open, as the list already shows only what it matches, rather than saving a file called "*.bmp".
+class FileDialog : public QFileDialog
+{
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name && (name->text().contains(u'*') || name->text().contains(u'?')))
+            return;
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+SavePictureDialog::SavePictureDialog(const QString &name, QWidget *owner) : QObject(owner), m_owner(owner)
+{
+    setObjectName(name);
+}
+
+QStringList SavePictureDialog::NameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString text = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        // The dialog takes its patterns from the last parentheses of the shown text.
+        if (!text.endsWith(QStringLiteral("(%1)").arg(patterns)))
+            text += QStringLiteral(" (%1)").arg(patterns);
+        filters << text;
+    }
+    return filters;
+}
+
+void SavePictureDialog::Configure(QFileDialog &dialog) const
+{
+    dialog.setObjectName(objectName());
+    dialog.setWindowTitle(m_title);
+    dialog.setAccessibleName(m_title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(m_options.testFlag(Option::FileMustExist) ? QFileDialog::ExistingFile
+                                                                 : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !m_options.testFlag(Option::OverwritePrompt));
+    dialog.setSizeGripEnabled(m_options.testFlag(Option::EnableSizing));
+    dialog.setDefaultSuffix(DefaultSuffix(m_defaultExt));
+
+    const QStringList filters = NameFilters(m_filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(m_filterIndex - 1, filters.first()));
+    }
+    if (!m_fileName.isEmpty())
+        dialog.selectFile(m_fileName);
+}
+
+bool SavePictureDialog::Execute()
+{
+    FileDialog dialog(m_owner);
+    Configure(dialog);
+    auto *preview = new PicturePreview;
+    AddPreview(dialog, preview);
+    NameEveryPart(dialog);
+    connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
+    if (QFileInfo(m_fileName).isFile())
+        preview->ShowFile(QFileInfo(m_fileName).absoluteFilePath());
+    if (!m_options.testFlag(Option::EnableSizing))
+        dialog.setFixedSize(dialog.sizeHint());
+
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    m_open = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_open = nullptr;
+    // The window that had the focus gets it back, with or without a window manager to hand it over.
+    if (active && active->isVisible())
+        active->activateWindow();
+    if (focused && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
+
+    const QStringList chosen = dialog.selectedFiles();
+    if (!accepted || chosen.isEmpty())
+        return false;
+    m_fileName = chosen.first();
+    m_filterIndex = std::max(1, int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1);
+    return true;
+}
+
+} // namespace toolkit

@@ -1,0 +1,352 @@
+// F6 through the real main window and image edit control: the dialog driven with keys, the saved
+// page's layout and pixels, and what survives each failure.
+
+#include "app/Unit1.h"
+
+#include "BmpWriter.h"
+#include "ImgEditInterface.h"
+#include "PageFitting.h"
+
+#include "DialogDriver.h"
+#include "ModalWatcher.h"
+
+#include "platform/toolkit/ProgramFolder.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <unistd.h>
+
+namespace
+{
+
+constexpr qint64 SavedFileSize = 894986;
+constexpr int RowBytes = 796;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A picture whose every pixel differs from its neighbours, so a turn or a lost row shows.
+QImage Pattern(QSize size, QImage::Format format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (y * 53) & 0xFF, ((x + y) * 29) & 0xFF));
+    return image.convertToFormat(format);
+}
+
+// The page file a correct save writes for a source: the fitting's own page, written by the raster layer.
+QByteArray ExpectedPage(const QImage &source, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/expected-source.bmp");
+    if (!source.save(path, "BMP"))
+        return {};
+    const std::unique_ptr<raster::Bitmap> page =
+        page::FitImageToPage(QFile::encodeName(path).toStdString(), 794, 1123);
+    const QString pagePath = folder + QStringLiteral("/expected-page.bmp");
+    raster::SaveBitmapToFile(*page, QFile::encodeName(pagePath).toStdString());
+    return ReadAll(pagePath);
+}
+
+} // namespace
+
+class SaveCommandTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+    QString workingFile;
+
+    // What the scan command and the scan control leave behind: the working file and the view showing it.
+    void Scanned(const QImage &scan)
+    {
+        QVERIFY(scan.save(workingFile, "BMP"));
+        ScanFileName = workingFile;
+        automation::Control *view = form->ImgEdit1->HostedControl();
+        automation::DispParams put{{automation::Variant::BStr(workingFile)},
+                                   {automation::DISPID_PROPERTYPUT}};
+        automation::ExceptionInfo failure;
+        QCOMPARE(view->Invoke(automation::DispId(imgedit::DispId::Image), automation::InvokeKind::PropertyPut,
+                              put, nullptr, &failure),
+                 automation::S_OK);
+        automation::DispParams none;
+        QCOMPARE(view->Invoke(automation::DispId(imgedit::DispId::Display), automation::InvokeKind::Method,
+                              none, nullptr, &failure),
+                 automation::S_OK);
+    }
+
+    void Press(Qt::Key key)
+    {
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+
+    // F6, and the name typed into the dialog once it shows.
+    void SaveAs(const QString &name)
+    {
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [name](QWidget *d) { TypeNameAndPressEnter(d, name); });
+        Press(Qt::Key_F6);
+        QVERIFY(!form->SavePictureDialog1->OpenDialog());
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+        workingFile = toolkit::ProgramFolder() + QStringLiteral("/0.bmp");
+    }
+    void init()
+    {
+        QFile::remove(workingFile);
+        ScanFileName.clear();
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup()
+    {
+        form.reset();
+        QFile::remove(workingFile);
+        ScanFileName.clear();
+    }
+
+    void f6WithoutAScanOfThisRunShowsNoDialog_data()
+    {
+        QTest::addColumn<bool>("scanFileNameSet");
+        QTest::newRow("no scan yet, an old working file present") << false;
+        QTest::newRow("scanned, but no page was written") << true;
+    }
+    void f6WithoutAScanOfThisRunShowsNoDialog()
+    {
+        QFETCH(bool, scanFileNameSet);
+        if (scanFileNameSet)
+            ScanFileName = workingFile;
+        else
+            QVERIFY(Pattern({3, 2}, QImage::Format_RGB888).save(workingFile, "BMP"));
+        const DialogWatch watch = WhenShown(
+            [this] { return form->SavePictureDialog1->OpenDialog(); }, [](QWidget *d) { PressEscape(d); });
+        ModalWatcher boxes;
+        Press(Qt::Key_F6);
+        QTest::qWait(100);
+        QVERIFY(!watch.Acted());
+        QVERIFY(boxes.Seen().isEmpty());
+        QCOMPARE(form->SavePictureDialog1->FileName(), QStringLiteral("*.bmp"));
+        QVERIFY(!form->Image1->Picture().HasGraphic());
+    }
+
+    void savedFileHasThePageLayoutWhateverTheSource_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::newRow("one-bit 2 x 3") << QSize(2, 3) << int(QImage::Format_Mono);
+        QTest::newRow("grey 397 x 300, enlarged") << QSize(397, 300) << int(QImage::Format_Grayscale8);
+        QTest::newRow("colour 1700 x 2200, shrunk") << QSize(1700, 2200) << int(QImage::Format_RGB888);
+        QTest::newRow("colour 4 x 1, a band") << QSize(4, 1) << int(QImage::Format_RGB888);
+        QTest::newRow("colour 794 x 1123, the page itself") << QSize(794, 1123) << int(QImage::Format_RGB888);
+    }
+    void savedFileHasThePageLayoutWhateverTheSource()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        const QImage scan = Pattern(size, QImage::Format(format));
+        Scanned(scan);
+        const QString name = dir.filePath(QStringLiteral("page.bmp"));
+        ModalWatcher boxes;
+        SaveAs(name);
+        QVERIFY(boxes.Seen().isEmpty());
+        const QByteArray bytes = ReadAll(name);
+        QCOMPARE(bytes.size(), SavedFileSize);
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+        QCOMPARE(bytes.left(2), QByteArray("BM"));
+        QCOMPARE(u32(2), quint32(SavedFileSize));
+        QCOMPARE(u16(6), 0);
+        QCOMPARE(u16(8), 0);
+        QCOMPARE(u32(10), 1078u);
+        QCOMPARE(u32(14), 40u);
+        QCOMPARE(u32(18), 794u);
+        QCOMPARE(u32(22), 1123u);
+        QCOMPARE(u16(26), 1);
+        QCOMPARE(u16(28), 8);
+        QCOMPARE(u32(30), 0u);
+        QCOMPARE(u32(34), 893908u);
+        QCOMPARE(u32(38), 0u);
+        QCOMPARE(u32(42), 0u);
+        QCOMPARE(u32(46), 256u);
+        QCOMPARE(u32(50), 0u);
+        for (int row = 0; row < 1123; ++row) {
+            const int padding = 1078 + row * RowBytes + 794;
+            QVERIFY2(bytes[padding] == 0 && bytes[padding + 1] == 0, qPrintable(QString::number(row)));
+        }
+        QCOMPARE(bytes, ExpectedPage(scan, dir.path()));
+        // The holder keeps the saved page, shared, not copied.
+        QCOMPARE(form->Image1->Picture().Width(), 794);
+        QCOMPARE(form->Image1->size(), QSize(794, 1123));
+    }
+
+    void turnsMadeInTheViewReachTheSavedPage_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("degrees");
+        QTest::newRow("F3 flips") << QList<int>{Qt::Key_F3} << 180;
+        QTest::newRow("F4 turns a quarter") << QList<int>{Qt::Key_F4} << 90;
+        QTest::newRow("F4 three times") << QList<int>{Qt::Key_F4, Qt::Key_F4, Qt::Key_F4} << 270;
+        QTest::newRow("F3 then F4") << QList<int>{Qt::Key_F3, Qt::Key_F4} << 270;
+    }
+    void turnsMadeInTheViewReachTheSavedPage()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, degrees);
+        const QImage scan = Pattern({300, 170}, QImage::Format_RGB888);
+        Scanned(scan);
+        for (int key : keys)
+            Press(Qt::Key(key));
+        const QString name = dir.filePath(QStringLiteral("turned.bmp"));
+        SaveAs(name);
+        QCOMPARE(ReadAll(name), ExpectedPage(scan.transformed(QTransform().rotate(degrees)), dir.path()));
+    }
+
+    void anyNameGetsBitmapContentAndAnExistingFileIsReplacedWithoutAQuestion()
+    {
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        const QString jpg = dir.filePath(QStringLiteral("page.jpg"));
+        QFile old(jpg);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older file of that name");
+        old.close();
+        ModalWatcher questions;
+        SaveAs(jpg);
+        QVERIFY(questions.Seen().isEmpty());
+        const QByteArray saved = ReadAll(jpg);
+        QCOMPARE(saved.size(), SavedFileSize);
+        QVERIFY(saved.startsWith("BM"));
+        // The dialog gives a typed name without extension the default one; the picture itself appends
+        // nothing to the name it is given.
+        const QString bare = dir.filePath(QStringLiteral("bare"));
+        form->Image1->Picture().SaveToFile(bare);
+        QCOMPARE(ReadAll(bare), saved);
+    }
+
+    void secondOpeningShowsTheFirstAcceptedName()
+    {
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        const QString first = dir.filePath(QStringLiteral("first.bmp"));
+        SaveAs(first);
+        QCOMPARE(form->SavePictureDialog1->FileName(), first);
+        QString shown;
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [&shown](QWidget *d) {
+                                                shown =
+                                                    static_cast<QFileDialog *>(d)->selectedFiles().value(0);
+                                                PressEscape(d);
+                                            });
+        Press(Qt::Key_F6);
+        QCOMPARE(shown, first);
+        QCOMPARE(form->SavePictureDialog1->FileName(), first);
+    }
+
+    void cancelLeavesTheWorkingFileAsItWas()
+    {
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        Press(Qt::Key_F4);
+        const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+        {
+            QFile f(workingFile);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+        const QByteArray before = ReadAll(workingFile);
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [](QWidget *d) { PressEscape(d); });
+        Press(Qt::Key_F6);
+        QCOMPARE(ReadAll(workingFile), before);
+        QCOMPARE(QFileInfo(workingFile).lastModified(), past);
+        QCOMPARE(form->SavePictureDialog1->FileName(), QStringLiteral("*.bmp"));
+        QVERIFY(!form->Image1->Picture().HasGraphic());
+    }
+
+    void noCommandRunsWhileTheDialogIsOpenAndTheFocusComesBack()
+    {
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        form->Button3->setFocus();
+        QSignalSpy flips(form->Aflip, &QAction::triggered);
+        QSignalSpy saves(form->Asave, &QAction::triggered);
+        const DialogWatch watch =
+            WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                      [](QWidget *d) {
+                          for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F6, Qt::Key_F2})
+                              QTest::keyClick(QApplication::focusWidget(), key);
+                          PressEscape(d);
+                      });
+        QTest::keyClick(form->Button3, Qt::Key_F6);
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(flips.count(), 0);
+        QVERIFY(watch.Acted());
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
+        QTRY_COMPARE(QApplication::focusWidget(), form->Button3);
+    }
+
+    void missingFolderIsReportedAfterTheWorkingFileWasRewritten()
+    {
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        Press(Qt::Key_F4);
+        const QByteArray scanned = ReadAll(workingFile);
+        const QString name = dir.filePath(QStringLiteral("no such folder/page.bmp"));
+        ModalWatcher boxes;
+        SaveAs(name);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0].caption, QStringLiteral("Parvela"));
+        QCOMPARE(boxes.Seen()[0].text, QStringLiteral("Cannot create file %1.").arg(name));
+        QVERIFY(ReadAll(workingFile) != scanned);
+        QCOMPARE(form->Image1->Picture().Width(), 794);
+        QVERIFY(!QFileInfo::exists(QFileInfo(name).path()));
+    }
+
+    // A small file system that the page does not fit on: the file already there must survive whole.
+    void fullMediumIsAStreamWriteErrorAndTheOldFileSurvives()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs the superuser");
+        const QString mountPoint = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=512k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+            QSKIP("this machine lets no tmpfs be mounted here");
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
+        });
+        const QString name = mountPoint + QStringLiteral("/page.bmp");
+        const QByteArray old(100000, 'o');
+        {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), qint64(old.size()));
+        }
+        Scanned(Pattern({40, 60}, QImage::Format_RGB888));
+        ModalWatcher boxes;
+        SaveAs(name);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0].text, QStringLiteral("Stream write error."));
+        QCOMPARE(ReadAll(name), old);
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("page.bmp")});
+    }
+};
+
+QTEST_MAIN(SaveCommandTest)
+#include "tst_save_command.moc"

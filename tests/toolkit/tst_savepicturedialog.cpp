@@ -1,0 +1,231 @@
+// The picture save dialog, driven with keys as a person drives it, and its preview pane.
+
+#include "platform/toolkit/PicturePreview.h"
+#include "platform/toolkit/SavePictureDialog.h"
+
+#include "DialogDriver.h"
+#include "ModalWatcher.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using toolkit::SavePictureDialog;
+
+namespace
+{
+
+void WriteBmp(const QString &path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path, "BMP"));
+}
+
+} // namespace
+
+class SavePictureDialogTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> window;
+    QPushButton *button = nullptr;
+    SavePictureDialog *dialog = nullptr;
+
+    // Opens the dialog and has the user act on it once it shows; returns what Execute() returned.
+    bool Open(std::function<void(QFileDialog *)> act)
+    {
+        const DialogWatch watch =
+            WhenShown([this] { return dialog->OpenDialog(); },
+                      [act](QWidget *shown) { act(static_cast<QFileDialog *>(shown)); });
+        return dialog->Execute();
+    }
+
+  private slots:
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(new QPushButton(QStringLiteral("a")));
+        button = new QPushButton(QStringLiteral("b"));
+        layout->addWidget(button);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        button->setFocus();
+        dialog = new SavePictureDialog(QStringLiteral("SavePictureDialog1"), window.get());
+        dialog->SetTitle(QStringLiteral("另存已掃描檔為"));
+        dialog->SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+        dialog->SetFilterIndex(1);
+        dialog->SetFileName(QStringLiteral("*.bmp"));
+        dialog->SetDefaultExt(QStringLiteral("*.bmp"));
+        dialog->SetOptions(SavePictureDialog::Option::HideReadOnly | SavePictureDialog::Option::EnableSizing);
+    }
+    void cleanup() { window.reset(); }
+
+    void settingsReachTheDialogAndEscapeCancels()
+    {
+        QFileDialog *seen = nullptr;
+        QString title, nameField, filter, suffix;
+        QStringList filters;
+        bool modal = false, noOverwriteQuestion = false, saving = false;
+        const bool accepted = Open([&](QFileDialog *d) {
+            seen = d;
+            title = d->windowTitle();
+            filters = d->nameFilters();
+            filter = d->selectedNameFilter();
+            suffix = d->defaultSuffix();
+            nameField = NameFieldText(d);
+            modal = d->isModal();
+            noOverwriteQuestion = d->testOption(QFileDialog::DontConfirmOverwrite);
+            saving = d->acceptMode() == QFileDialog::AcceptSave && d->fileMode() == QFileDialog::AnyFile;
+            PressEscape(d);
+        });
+        QVERIFY(!accepted);
+        QVERIFY(seen);
+        QCOMPARE(title, QStringLiteral("另存已掃描檔為"));
+        QCOMPARE(filters, QStringList{QStringLiteral("Bitmaps (*.bmp)")});
+        QCOMPARE(filter, QStringLiteral("Bitmaps (*.bmp)"));
+        QCOMPARE(suffix, QStringLiteral("bmp"));
+        QCOMPARE(nameField, QStringLiteral("*.bmp"));
+        QVERIFY(modal);
+        QVERIFY(noOverwriteQuestion);
+        QVERIFY(saving);
+        QCOMPARE(dialog->FileName(), QStringLiteral("*.bmp"));
+        QCOMPARE(dialog->FilterIndex(), 1);
+        QVERIFY(!dialog->OpenDialog());
+    }
+
+    void typedNameIsAcceptedAsTheDialogGivesIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a bmp name") << "page.bmp"
+                                    << "page.bmp";
+        QTest::newRow("a jpg name keeps its extension") << "page.jpg"
+                                                        << "page.jpg";
+        QTest::newRow("a name without extension gets the default one") << "page"
+                                                                       << "page.bmp";
+        QTest::newRow("an existing file is taken without a question") << "old.bmp"
+                                                                      << "old.bmp";
+        QTest::newRow("a folder that does not exist is the command's concern") << "missing/page.bmp"
+                                                                               << "missing/page.bmp";
+    }
+    void typedNameIsAcceptedAsTheDialogGivesIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        WriteBmp(dir.filePath("old.bmp"), {4, 4});
+        ModalWatcher questions;
+        QVERIFY(Open([&](QFileDialog *d) { TypeNameAndPressEnter(d, dir.filePath(typed)); }));
+        QCOMPARE(dialog->FileName(), dir.filePath(chosen));
+        QVERIFY(questions.Seen().isEmpty());
+    }
+
+    void nextOpeningStartsWithTheAcceptedNameAndCancelKeepsIt()
+    {
+        const QString first = dir.filePath("first.bmp");
+        QVERIFY(Open([&](QFileDialog *d) { TypeNameAndPressEnter(d, first); }));
+        QString shownName;
+        QString shownFolder;
+        QVERIFY(!Open([&](QFileDialog *d) {
+            shownName = NameFieldText(d);
+            shownFolder = d->directory().absolutePath();
+            PressEscape(d);
+        }));
+        QCOMPARE(shownName, QStringLiteral("first.bmp"));
+        QCOMPARE(shownFolder, QDir(dir.path()).absolutePath());
+        QCOMPARE(dialog->FileName(), first);
+    }
+
+    void focusGoesBackToTheControlThatHadIt()
+    {
+        QVERIFY(!Open([](QFileDialog *d) { PressEscape(d); }));
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+    }
+
+    void enterOnThePatternSavesNothingAndKeepsTheDialogOpen()
+    {
+        bool stillOpen = false;
+        QVERIFY(!Open([&](QFileDialog *d) {
+            QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+            QTest::qWait(50);
+            stillOpen = d->isVisible();
+            PressEscape(d);
+        }));
+        QVERIFY(stillOpen);
+        QCOMPARE(dialog->FileName(), QStringLiteral("*.bmp"));
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        QStringList unnamed;
+        Open([&](QFileDialog *d) {
+            for (QWidget *w : d->findChildren<QWidget *>()) {
+                if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus)
+                    continue;
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+                if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
+            }
+            QVERIFY(d->findChild<toolkit::PicturePreview *>());
+            PressEscape(d);
+        });
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
+    }
+
+    void previewShowsTheSelectedPictureAndItsSize()
+    {
+        const QString existing = dir.filePath("old.bmp");
+        WriteBmp(existing, {30, 20});
+        dialog->SetFileName(existing);
+        QString size;
+        bool shown = false;
+        Open([&](QFileDialog *d) {
+            auto *preview = d->findChild<toolkit::PicturePreview *>();
+            QTRY_VERIFY(!preview->SizeText().isEmpty());
+            size = preview->SizeText();
+            shown = !preview->Shown().isNull();
+            PressEscape(d);
+        });
+        QCOMPARE(size, QStringLiteral("30 × 20 像素"));
+        QVERIFY(shown);
+    }
+
+    void fileThatIsNoPictureShowsNoPreview()
+    {
+        toolkit::PicturePreview preview;
+        const QString text = dir.filePath("notes.bmp");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BM but not a bitmap at all");
+        f.close();
+        preview.ShowFile(text);
+        QTRY_VERIFY(!preview.Busy());
+        QCOMPARE(preview.SizeText(), QString());
+        QVERIFY(preview.Shown().isNull());
+        QVERIFY(!preview.findChild<QPushButton *>()->isEnabled());
+    }
+
+    // The dialog stays responsive: the decoding of a large scan is still going on when the pane
+    // has already returned to the event loop.
+    void largeScanIsDecodedOffTheUserInterfaceThread()
+    {
+        const QString large = dir.filePath("large.bmp");
+        WriteBmp(large, {4960, 7016});
+        toolkit::PicturePreview preview;
+        preview.ShowFile(large);
+        QVERIFY(preview.Busy());
+        QTRY_COMPARE_WITH_TIMEOUT(preview.SizeText(), QStringLiteral("4960 × 7016 像素"), 20000);
+        QVERIFY(preview.Shown().width() <= 200 && preview.Shown().height() <= 200);
+    }
+};
+
+QTEST_MAIN(SavePictureDialogTest)
+#include "tst_savepicturedialog.moc"
