@@ -38,7 +38,7 @@ bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kin
         params.namedArgs = {automation::DISPID_PROPERTYPUT};
     ExceptionInfo failure;
     if (automation::Failed(control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure.description));
+        std::fprintf(stderr, "call %d failed: %s\n", int(id), qPrintable(failure.description));
         return false;
     }
     return true;
@@ -55,38 +55,39 @@ double Median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
+// Writes size bytes, the buffer over and over when size is larger.
 void WriteAll(int fd, const std::vector<char> &bytes, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes.data() + done, std::min(bytes.size(), size - done));
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes.data(), std::min(bytes.size(), size));
         if (n <= 0)
             return;
-        done += static_cast<std::size_t>(n);
+        size -= static_cast<std::size_t>(n);
     }
 }
 
 // Reads the scan once and writes as many bytes back, then a page file's worth, each through a new file
-// flushed to disk and renamed into place.
+// flushed to disk and renamed into place, through one buffer touched once.
 void Floor(const std::string &scan, const std::string &page)
 {
-    static std::vector<char> buffer(1 << 20);
-    const int in = open(scan.c_str(), O_RDONLY);
-    std::vector<char> whole;
-    for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;)
-        whole.insert(whole.end(), buffer.data(), buffer.data() + n);
-    close(in);
-    const auto replace = [](const std::string &name, const std::vector<char> &bytes, std::size_t size) {
+    static std::vector<char> buffer(1 << 20, 'B');
+    const auto replace = [](const std::string &name, int in, std::size_t size) {
         const std::string temporary = name + ".tmp";
         const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        WriteAll(out, bytes, size);
+        if (in >= 0) {
+            for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;)
+                WriteAll(out, buffer, static_cast<std::size_t>(n));
+        } else {
+            WriteAll(out, buffer, size);
+        }
         fdatasync(out);
         close(out);
         rename(temporary.c_str(), name.c_str());
     };
-    replace(scan, whole, whole.size());
-    static const std::vector<char> pageBytes(894986, 'B');
-    replace(page, pageBytes, pageBytes.size());
+    const int in = open(scan.c_str(), O_RDONLY);
+    replace(scan, in, 0);
+    close(in);
+    replace(page, -1, 894986);
 }
 
 } // namespace
@@ -123,9 +124,10 @@ int main(int argc, char **argv)
                 floors.push_back(Ms(timer));
 
                 timer.restart();
+                // Automation's order: the last argument first.
                 Invoke(control, imgedit::DispId::WriteDisplayedImage, InvokeKind::Method,
-                       {Variant::BStr(QString::fromStdString(working)), Variant::Omitted(), Variant::Omitted(),
-                        Variant::Omitted(), Variant::Omitted(), Variant::Omitted()});
+                       {Variant::Omitted(), Variant::Omitted(), Variant::Omitted(), Variant::Omitted(),
+                        Variant::Omitted(), Variant::BStr(QString::fromStdString(working))});
                 const double writeBack = Ms(timer);
                 const std::unique_ptr<raster::Bitmap> page =
                     page::FitImageToPage(working, page::kPageWidth, page::kPageHeight);

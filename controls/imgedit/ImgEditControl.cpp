@@ -1,13 +1,14 @@
 #include "ImgEditControl.h"
 
 #include "ImgEditInterface.h"
-#include "TurnedImage.h"
+#include "TurnedBmpWriter.h"
+
+#include "Errors.h"
 
 #include "platform/automation/DesignData.h"
 
+#include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -189,14 +190,15 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
 {
     if (m_image.isNull())
         return Fail(exception, QStringLiteral("沒有顯示中的影像可以寫入檔案"));
-    const QImage turned = TurnedImage(m_image, m_orientation);
-    // Written beside the target and renamed over it, so a failure never leaves a half-written file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(exception, QStringLiteral("無法建立檔案 %1：%2").arg(fileName, file.errorString()));
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(turned) || !file.commit())
-        return Fail(exception, QStringLiteral("無法寫入檔案 %1：%2").arg(fileName, file.errorString()));
+    try {
+        WriteTurnedBmp(m_image, m_orientation, QFile::encodeName(fileName).toStdString());
+    } catch (const raster::FileCreateError &) {
+        return Fail(exception, QStringLiteral("無法建立檔案 %1").arg(fileName));
+    } catch (const raster::Error &) {
+        return Fail(exception, QStringLiteral("無法寫入檔案 %1：磁碟已滿或無法寫入").arg(fileName));
+    } catch (const std::bad_alloc &) {
+        return Fail(exception, QStringLiteral("記憶體不足，無法寫入檔案 %1").arg(fileName));
+    }
     return automation::S_OK;
 }
 

@@ -20,79 +20,91 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kMasksSize = 12;
 constexpr std::uint32_t kEntrySize = 4;
 
-bool HasOwnMasks(const Dib &dib)
+bool HasOwnMasks(const DibFormat &format)
 {
-    const int depth = dib.BitsPerPixel();
-    return (depth == 16 || depth == 32) && dib.Format().masks != DefaultMasks(depth);
+    const int depth = format.bitsPerPixel;
+    return (depth == 16 || depth == 32) && format.masks != DefaultMasks(depth);
 }
 
 // Entries written: the raster's table, or a black one as long as the depth can index when it has none.
-std::uint32_t TableEntries(const Dib &dib)
+std::uint32_t TableEntries(const DibFormat &format)
 {
-    if (dib.BitsPerPixel() > 8)
+    if (format.bitsPerPixel > 8)
         return 0;
-    const std::size_t indexable = std::size_t{1} << dib.BitsPerPixel();
-    const std::size_t own = std::min(dib.Colors().size(), indexable);
+    const std::size_t indexable = std::size_t{1} << format.bitsPerPixel;
+    const std::size_t own = std::min(format.colors.size(), indexable);
     return static_cast<std::uint32_t>(own ? own : indexable);
 }
 
-std::uint32_t PixelOffset(const Dib &dib)
+std::uint32_t PixelOffset(const DibFormat &format)
 {
-    return kBmpFileHeaderSize + kBmpInfoHeaderSize + (HasOwnMasks(dib) ? kMasksSize : 0) +
-           TableEntries(dib) * kEntrySize;
+    return kBmpFileHeaderSize + kBmpInfoHeaderSize + (HasOwnMasks(format) ? kMasksSize : 0) +
+           TableEntries(format) * kEntrySize;
+}
+
+std::uint64_t FileSize(const DibFormat &format)
+{
+    return PixelOffset(format) +
+           static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height);
 }
 
 } // namespace
 
 std::uint64_t BmpFileSize(const Dib &dib)
 {
-    return PixelOffset(dib) + static_cast<std::uint64_t>(dib.SizeInBytes());
+    return FileSize(dib.Format());
+}
+
+void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
+{
+    const std::uint64_t fileSize = FileSize(format);
+    if (fileSize > std::numeric_limits<std::uint32_t>::max())
+        throw InvalidGraphic();
+    const bool ownMasks = HasOwnMasks(format);
+    const std::uint32_t entries = TableEntries(format);
+    const std::uint64_t imageSize =
+        static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height);
+
+    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kMasksSize> header{};
+    LittleEndianWriter out(header.data());
+    out.U16(kBmpSignature);                                   // file type
+    out.U32(static_cast<std::uint32_t>(fileSize));            // file size
+    out.U16(0);                                               // reserved
+    out.U16(0);                                               // reserved
+    out.U32(PixelOffset(format));                             // offset of the pixel rows
+    out.U32(kBmpInfoHeaderSize);                              // info header size
+    out.I32(format.width);                                    // width
+    out.I32(format.height);                                   // height, positive: bottom row first
+    out.U16(1);                                               // planes
+    out.U16(static_cast<std::uint16_t>(format.bitsPerPixel)); // bits per pixel
+    out.U32(ownMasks ? kBitFields : kRgb);                    // compression
+    out.U32(static_cast<std::uint32_t>(imageSize));           // image size
+    out.I32(format.pixelsPerMeterX);                          // horizontal resolution
+    out.I32(format.pixelsPerMeterY);                          // vertical resolution
+    out.U32(entries);                                         // colours used
+    out.U32(0);                                               // important colours
+    if (ownMasks) {
+        out.U32(format.masks.red);
+        out.U32(format.masks.green);
+        out.U32(format.masks.blue);
+    }
+    sink.Write(header.data(), out.Size());
+
+    std::array<std::uint8_t, 256 * kEntrySize> table{};
+    for (std::size_t i = 0; i < entries && i < format.colors.size(); ++i) {
+        const RgbQuad &color = format.colors[i];
+        table[i * kEntrySize] = color.blue;
+        table[i * kEntrySize + 1] = color.green;
+        table[i * kEntrySize + 2] = color.red;
+    }
+    sink.Write(table.data(), entries * kEntrySize);
 }
 
 void WriteBitmap(const Dib &dib, ByteSink &sink)
 {
     if (dib.Width() == 0 || dib.Height() == 0)
         return;
-    const std::uint64_t fileSize = BmpFileSize(dib);
-    if (fileSize > std::numeric_limits<std::uint32_t>::max())
-        throw InvalidGraphic();
-    const bool ownMasks = HasOwnMasks(dib);
-    const std::uint32_t entries = TableEntries(dib);
-
-    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kMasksSize> header{};
-    LittleEndianWriter out(header.data());
-    out.U16(kBmpSignature);                                  // file type
-    out.U32(static_cast<std::uint32_t>(fileSize));           // file size
-    out.U16(0);                                              // reserved
-    out.U16(0);                                              // reserved
-    out.U32(PixelOffset(dib));                               // offset of the pixel rows
-    out.U32(kBmpInfoHeaderSize);                             // info header size
-    out.I32(dib.Width());                                    // width
-    out.I32(dib.Height());                                   // height, positive: bottom row first
-    out.U16(1);                                              // planes
-    out.U16(static_cast<std::uint16_t>(dib.BitsPerPixel())); // bits per pixel
-    out.U32(ownMasks ? kBitFields : kRgb);                   // compression
-    out.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));  // image size
-    out.I32(0);                                              // horizontal resolution
-    out.I32(0);                                              // vertical resolution
-    out.U32(entries);                                        // colours used
-    out.U32(0);                                              // important colours
-    if (ownMasks) {
-        out.U32(dib.Format().masks.red);
-        out.U32(dib.Format().masks.green);
-        out.U32(dib.Format().masks.blue);
-    }
-    sink.Write(header.data(), out.Size());
-
-    std::array<std::uint8_t, 256 * kEntrySize> table{};
-    for (std::size_t i = 0; i < entries && i < dib.Colors().size(); ++i) {
-        const RgbQuad &color = dib.Colors()[i];
-        table[i * kEntrySize] = color.blue;
-        table[i * kEntrySize + 1] = color.green;
-        table[i * kEntrySize + 2] = color.red;
-    }
-    sink.Write(table.data(), entries * kEntrySize);
-
+    WriteBitmapHeaders(dib.Format(), sink);
     if (dib.Format().order == RowOrder::BottomUp) {
         sink.Write(dib.Bits(), dib.SizeInBytes());
         return;

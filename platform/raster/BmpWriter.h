@@ -22,6 +22,10 @@ std::uint64_t BmpFileSize(const Dib &dib);
 // multiple of 4 bytes, without compression. An 8-bit 794 x 1123 page with 256 colours makes 894986
 // bytes, its rows starting at byte 1078. An empty bitmap writes nothing.
 void WriteBitmap(const Dib &dib, ByteSink &sink);
+// The headers, masks and colour table that WriteBitmap writes for a raster of this format, for a
+// writer that makes the rows itself: format.height rows of format.Stride() bytes must follow, bottom
+// row first. Throws InvalidGraphic for a file too large for the format.
+void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink);
 void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
 
 // Writes the bitmap to fileName, replacing a file of that name without asking. The bytes go to a new

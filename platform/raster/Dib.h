@@ -45,6 +45,9 @@ struct DibFormat {
     ColorTable colors;
     // For 16 and 32 bits per pixel.
     ColorMasks masks;
+    // Written to a file's header; 0 when unknown.
+    int pixelsPerMeterX = 0;
+    int pixelsPerMeterY = 0;
 
     std::size_t Stride() const;
     // The row as stored (0 is the first row in memory and in a file) that shows line y, 0 at the top.

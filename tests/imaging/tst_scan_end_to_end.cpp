@@ -4,12 +4,16 @@
 
 #include "ScanSettings.h"
 
+#include "BmpWriter.h"
+
+#include "DialogDriver.h"
 #include "ModalWatcher.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +125,36 @@ class ScanEndToEndTest : public QObject
         Press(Qt::Key_F3);
         QVERIFY(ViewDescription(*form).contains(QStringLiteral("旋轉 270 度")));
         QCOMPARE(Digest(workingFile), scanned);
+    }
+
+    // The copy loop as a person runs it: scan, turn, save under a typed name.
+    void f2F4F6SavesTheTurnedPageCentredOnWhite()
+    {
+        ChooseScanner(scan::ColorMode::Color);
+        Press(Qt::Key_F2);
+        const QImage scanned(workingFile);
+        QVERIFY(!scanned.isNull());
+        Press(Qt::Key_F4);
+        const QString saved = config.filePath(QStringLiteral("copy.bmp"));
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [saved](QWidget *d) { TypeNameAndPressEnter(d, saved); });
+        ModalWatcher errors;
+        Press(Qt::Key_F6);
+        QVERIFY(watch.Acted());
+        QCOMPARE(errors.Seen().size(), 0);
+        QCOMPARE(QFileInfo(saved).size(), 894986);
+        // The same page as one fitted from the scan turned by other means.
+        const QString turned = config.filePath(QStringLiteral("turned-scan.bmp"));
+        QVERIFY(scanned.transformed(QTransform().rotate(90)).save(turned, "BMP"));
+        const std::unique_ptr<raster::Bitmap> expected = form->FitImageToPage(turned, 794, 1123);
+        const QString expectedFile = config.filePath(QStringLiteral("expected.bmp"));
+        raster::SaveBitmapToFile(*expected, QFile::encodeName(expectedFile).toStdString());
+        QCOMPARE(Digest(saved), Digest(expectedFile));
+        // The square bed fits the width; the rest of the A4 page is white.
+        const QImage page(saved);
+        QCOMPARE(page.size(), QSize(794, 1123));
+        QCOMPARE(page.pixel(397, 5), qRgb(255, 255, 255));
+        QCOMPARE(page.pixel(397, 1117), qRgb(255, 255, 255));
     }
 
     void cancelledScanLeavesNoWorkingFile()
