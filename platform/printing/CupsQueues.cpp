@@ -10,6 +10,8 @@
 #include <QSizeF>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace printing::cups
 {
@@ -23,6 +25,8 @@ constexpr int kMinResolution = 72;
 constexpr int kMaxResolution = 4800;
 constexpr double kHundredthsOfMmPerMm = 100.0;
 constexpr double kCmPerInch = 2.54;
+// A local scheduler answers at once; this bounds the wait for a remote one that does not.
+constexpr int kConnectTimeoutMs = 10000;
 
 int IntegerMember(ipp_t *collection, const char *name)
 {
@@ -86,6 +90,19 @@ int ResolutionFrom(ipp_attribute_t *attribute)
     return horizontal;
 }
 
+void CheckServerReachable()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectTimeoutMs, nullptr);
+    if (http) {
+        httpClose(http);
+        return;
+    }
+    const int error = errno;
+    throw toolkit::Error(
+        texts::ServiceUnavailable().arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+}
+
 } // namespace
 
 QStringList QueueNames()
@@ -118,12 +135,14 @@ DestPtr FindQueue(const QString &name, const QString &notFoundMessage)
     if (utf8.isEmpty())
         throw toolkit::Error(texts::PrinterNotValid().toStdString());
     DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
-    if (!dest) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !notFoundMessage.isEmpty())
-            throw toolkit::Error(notFoundMessage.toStdString());
-        throw toolkit::Error(ServiceMessage().toStdString());
-    }
-    return dest;
+    if (dest)
+        return dest;
+    // Without a scheduler libcups looks the name up in the user's own settings and reports it unknown;
+    // the user must learn that the service is gone instead.
+    CheckServerReachable();
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !notFoundMessage.isEmpty())
+        throw toolkit::Error(notFoundMessage.toStdString());
+    throw toolkit::Error(ServiceMessage().toStdString());
 }
 
 DestInfoPtr QueueInfo(cups_dest_t *dest)
