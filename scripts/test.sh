@@ -43,6 +43,13 @@ mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
 export PARVELA_TEST_WORK=$work
+
+# The private print server the printing tests read back from (scripts/print-env.sh); the EXIT trap
+# stops it with the other services.
+scripts/print-env.sh start "$work/cupsd"
+cp "$work/cupsd/cupsd.pid" "$services_pid_dir/cupsd.pid"
+# shellcheck source=/dev/null
+. "$work/cupsd/env.sh"
 # Qt and fontconfig keep caches for the life of the process; leak reports would only show those.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
