@@ -64,6 +64,14 @@ TForm1::TForm1()
     toolkit::RunHandler([this] { FormCreate(this); });
 }
 
+TForm1::~TForm1()
+{
+    // The combo box reports a change when its text field loses the focus, which it also does while the
+    // window's children are destroyed, after the handlers have gone with this class.
+    ComboBox1->disconnect(this);
+    ComboBox1->lineEdit()->disconnect(this);
+}
+
 void TForm1::CreateComponents()
 {
     setWindowTitle(QString::fromUtf8(wd::Caption));
@@ -110,6 +118,7 @@ void TForm1::CreateComponents()
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMaxVisibleItems(wd::ComboBox1DropDownCount);
     ComboBox1->setAccessibleName(QStringLiteral("印表機"));
+    ComboBox1->setAccessibleDescription(QStringLiteral("印表機"));
     Place(ComboBox1, wd::ComboBox1);
 
     ImgScan1 = new TImgScan(QStringLiteral("ImgScan1"), ImgScanDesignData(), ImgEdit1);

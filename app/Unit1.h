@@ -26,6 +26,7 @@ class TForm1 : public QWidget
     Q_OBJECT
   public:
     TForm1();
+    ~TForm1() override;
 
     toolkit::Panel *Panel1;
     QPushButton *Button1;

@@ -1,5 +1,74 @@
-// The print command of the main window (F5). Its work arrives with printing.
+// The print command of the main window (F5): the page the view shows, fitted into an A4 page and
+// stretched over the whole printable area of the current printer, as a one-page job.
 
 #include "app/Unit1.h"
 
-void TForm1::Button9Click(QObject *) {}
+#include "DibCopy.h"
+#include "LittleEndian.h"
+#include "PageFitting.h"
+
+#include "platform/printing/Printer.h"
+#include "platform/printing/StretchDIBits.h"
+#include "platform/toolkit/Error.h"
+
+#include <QFileInfo>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+// A memory block of the device-independent copy, released when the command ends.
+std::unique_ptr<std::uint8_t[]> AllocateBlock(std::uint32_t size)
+{
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[size]);
+    if (!block)
+        throw toolkit::Error("Out of memory");
+    return block;
+}
+
+constexpr int HeaderWidthOffset = 4;
+constexpr int HeaderHeightOffset = 8;
+
+} // namespace
+
+void TForm1::Button9Click(QObject *)
+{
+    if (!QFileInfo(ScanFileName).isFile())
+        return;
+    // Flips and turns made in the view reach the page only through the working file.
+    ImgEdit1->WriteDisplayedImage(ScanFileName);
+    // The page image lives only until the holder shares its raster, also when that fails.
+    {
+        const std::unique_ptr<raster::Bitmap> page =
+            FitImageToPage(ScanFileName, page::kPageWidth, page::kPageHeight);
+        Image1->Picture().Bitmap().Assign(*page);
+    }
+    const raster::Bitmap &bitmap = Image1->Picture().Bitmap().Image();
+    std::uint32_t infoSize = 0;
+    std::uint32_t imageSize = 0;
+    raster::GetDIBSizes(bitmap, infoSize, imageSize);
+    // The job prints from these two blocks, so a command run while it spools cannot change its page.
+    // Declared in this order, the pixel block is released before the info block.
+    const std::unique_ptr<std::uint8_t[]> info = AllocateBlock(infoSize);
+    const std::unique_ptr<std::uint8_t[]> bits = AllocateBlock(imageSize);
+    raster::GetDIB(bitmap, info.get(), bits.get());
+
+    printing::TPrinter &printer = printing::Printer();
+    printer.BeginDoc();
+    try {
+        printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(),
+                                printer.PageHeight(), 0, 0, raster::ReadI32(info.get() + HeaderWidthOffset),
+                                raster::ReadI32(info.get() + HeaderHeightOffset), bits.get(), info.get());
+    } catch (...) {
+        // Once begun, the job is ended on every path; the first failure is the one reported.
+        try {
+            printer.EndDoc();
+        } catch (...) {
+        }
+        throw;
+    }
+    printer.EndDoc();
+}

@@ -20,13 +20,14 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kMasksSize = 12;
 constexpr std::uint32_t kEntrySize = 4;
 
+} // namespace
+
 bool HasOwnMasks(const DibFormat &format)
 {
     const int depth = format.bitsPerPixel;
     return (depth == 16 || depth == 32) && format.masks != DefaultMasks(depth);
 }
 
-// Entries written: the raster's table, or a black one as long as the depth can index when it has none.
 std::uint32_t TableEntries(const DibFormat &format)
 {
     if (format.bitsPerPixel > 8)
@@ -35,6 +36,9 @@ std::uint32_t TableEntries(const DibFormat &format)
     const std::size_t own = std::min(format.colors.size(), indexable);
     return static_cast<std::uint32_t>(own ? own : indexable);
 }
+
+namespace
+{
 
 std::uint32_t PixelOffset(const DibFormat &format)
 {

@@ -269,8 +269,12 @@ class MainWindowTest : public QObject
             QCOMPARE(a->text(QAccessible::Name), b->text());
             QCOMPARE(a->role(), QAccessible::Button);
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(form->ComboBox1)->text(QAccessible::Name),
-                 QStringLiteral("印表機"));
+        // An editable combo box is named by its text once it has one; what it is for stays in its
+        // description.
+        QAccessibleInterface *printer = QAccessible::queryAccessibleInterface(form->ComboBox1);
+        QVERIFY(printer->text(QAccessible::Name) == QStringLiteral("印表機") ||
+                printer->text(QAccessible::Name) == form->ComboBox1->currentText());
+        QCOMPARE(printer->text(QAccessible::Description), QStringLiteral("印表機"));
     }
 };
 
