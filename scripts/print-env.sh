@@ -127,6 +127,8 @@ chmod -R g+rwX "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$di
 
 cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
 echo $! >"$dir/cupsd.pid"
+# A start that fails halfway leaves no scheduler behind.
+trap 'stop' ERR
 wait_for_socket "$dir/cups.sock"
 
 # The client side: no user default or lpoptions of the caller may change the queues' defaults.

@@ -156,6 +156,7 @@ class PrinterTest : public QObject
     void aPrinterAddedLaterIsNotListedAndCannotBeTheDefault();
     void printingInProgress();
     void printerSelectedIsNotValid();
+    void theDeviceServesTheNextJobUntilTheIndexIsSet();
     void printedPage_data();
     void printedPage();
     void pdfPrinter_data();
@@ -347,6 +348,35 @@ void PrinterTest::printerSelectedIsNotValid()
     // Never another printer instead: the queue's job did not go to the default.
     QCOMPARE(ActiveJobs(kA4), 0);
     QVERIFY(!QFile::exists(own.OutputFile(kA4)));
+}
+
+void PrinterTest::theDeviceServesTheNextJobUntilTheIndexIsSet()
+{
+    PrivateCupsd own;
+    QVERIFY2(own.Failure().isEmpty(), qPrintable(own.Failure()));
+    UseServer(own.Socket());
+    TPrinter printer;
+    printer.SetPrinterIndex(kIndexSpare);
+    printer.BeginDoc();
+    printer.EndDoc();
+    const QSize a4(printer.PageWidth(), printer.PageHeight());
+    // The queue's own default paper changes under the program: the device already made keeps its A4...
+    QVERIFY(own.Admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), kSpare, QStringLiteral("-o"),
+                                                  QStringLiteral("PageSize=Letter")}));
+    printer.BeginDoc();
+    QCOMPARE(QSize(printer.PageWidth(), printer.PageHeight()), a4);
+    printer.EndDoc();
+    // ... until the index is set again, even to the same printer: then the printer is asked afresh.
+    printer.SetPrinterIndex(kIndexSpare);
+    printer.BeginDoc();
+    const QSize letter(printer.PageWidth(), printer.PageHeight());
+    printer.EndDoc();
+    QVERIFY2(letter.width() > a4.width() && letter.height() < a4.height(),
+             qPrintable(QStringLiteral("A4 %1 x %2, then %3 x %4")
+                            .arg(a4.width())
+                            .arg(a4.height())
+                            .arg(letter.width())
+                            .arg(letter.height())));
 }
 
 void PrinterTest::printedPage_data()
