@@ -9,6 +9,7 @@
 #include "platform/printing/Texts.h"
 #include "platform/toolkit/Error.h"
 
+#include "HoldingSpooler.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
 #include "TestPage.h"
@@ -23,10 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 using printing::TPrinter;
 namespace texts = printing::texts;
@@ -69,45 +68,6 @@ void PrintPage(TPrinter &printer, const DibBlocks &page)
     }
     printer.EndDoc();
 }
-
-// A queue that keeps its job until released: the real scheduler accepts a job too fast to catch the
-// printer object in the middle of it.
-class HoldingSpooler final : public printing::Spooler
-{
-  public:
-    void Spool(const QString &printerName, const QByteArray &document) override
-    {
-        std::unique_lock lock(m_mutex);
-        m_held = true;
-        m_printer = printerName;
-        m_document = document;
-        m_changed.wait(lock, [this] { return m_released; });
-    }
-    bool Held()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_held;
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-    QString Printer()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_printer;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
-    QString m_printer;
-    QByteArray m_document;
-};
 
 // Answers the PDF printer's file dialog as a person would: types the name and presses Enter (again,
 // when the first Enter only closed the name field's completion list), or presses Escape when the name
