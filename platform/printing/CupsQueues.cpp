@@ -9,8 +9,8 @@
 #include <QPageSize>
 #include <QSizeF>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace printing::cups
@@ -53,7 +53,9 @@ std::optional<QPageLayout> LayoutFromMediaCol(ipp_attribute_t *mediaCol)
     const int bottom = IntegerMember(col, "media-bottom-margin");
     QMarginsF margins(left / kHundredthsOfMmPerMm, top / kHundredthsOfMmPerMm, right / kHundredthsOfMmPerMm,
                       bottom / kHundredthsOfMmPerMm);
-    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= width || top + bottom >= height)
+    // Margins that leave nothing printable are not the printer's own; the whole sheet is taken instead.
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 || std::int64_t{left} + right >= width ||
+        std::int64_t{top} + bottom >= height)
         margins = QMarginsF();
     const QPageSize page(QSizeF(width / kHundredthsOfMmPerMm, height / kHundredthsOfMmPerMm),
                          QPageSize::Millimeter);
