@@ -3,7 +3,7 @@
 
 #include "app/Unit1.h"
 
-#include "ImgEditInterface.h"
+#include "ScannedPage.h"
 
 #include "ModalWatcher.h"
 #include "Poppler.h"
@@ -41,15 +41,6 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QImage Pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (y * 53) & 0xFF, ((x + y) * 29) & 0xFF));
-    return image.convertToFormat(QImage::Format_RGB888);
-}
-
 } // namespace
 
 class PrintCommandTest : public QObject
@@ -74,21 +65,7 @@ class PrintCommandTest : public QObject
         QTest::keyClick(QApplication::focusWidget(), key);
     }
 
-    void Scanned(const QImage &scan)
-    {
-        QVERIFY(scan.save(workingFile, "BMP"));
-        ScanFileName = workingFile;
-        automation::Control *view = form->ImgEdit1->HostedControl();
-        automation::DispParams put{{automation::Variant::BStr(workingFile)},
-                                   {automation::DISPID_PROPERTYPUT}};
-        automation::ExceptionInfo failure;
-        view->Invoke(automation::DispId(imgedit::DispId::Image), automation::InvokeKind::PropertyPut, put,
-                     nullptr, &failure);
-        automation::DispParams none;
-        QCOMPARE(view->Invoke(automation::DispId(imgedit::DispId::Display), automation::InvokeKind::Method,
-                              none, nullptr, &failure),
-                 automation::S_OK);
-    }
+    void Scanned(const QImage &scan) { QVERIFY(ShowScanned(*form, scan, workingFile)); }
 
     QString Status() const { return form->StatusBar1->PanelText(1); }
 

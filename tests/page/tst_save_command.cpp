@@ -4,8 +4,8 @@
 #include "app/Unit1.h"
 
 #include "BmpWriter.h"
-#include "ImgEditInterface.h"
 #include "PageFitting.h"
+#include "ScannedPage.h"
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -37,16 +37,6 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A picture whose every pixel differs from its neighbours, so a turn or a lost row shows.
-QImage Pattern(QSize size, QImage::Format format)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (y * 53) & 0xFF, ((x + y) * 29) & 0xFF));
-    return image.convertToFormat(format);
-}
-
 // The page file a correct save writes for a source: the fitting's own page, written by the raster layer.
 QByteArray ExpectedPage(const QImage &source, const QString &folder)
 {
@@ -70,22 +60,7 @@ class SaveCommandTest : public QObject
     QString workingFile;
 
     // What the scan command and the scan control leave behind: the working file and the view showing it.
-    void Scanned(const QImage &scan)
-    {
-        QVERIFY(scan.save(workingFile, "BMP"));
-        ScanFileName = workingFile;
-        automation::Control *view = form->ImgEdit1->HostedControl();
-        automation::DispParams put{{automation::Variant::BStr(workingFile)},
-                                   {automation::DISPID_PROPERTYPUT}};
-        automation::ExceptionInfo failure;
-        QCOMPARE(view->Invoke(automation::DispId(imgedit::DispId::Image), automation::InvokeKind::PropertyPut,
-                              put, nullptr, &failure),
-                 automation::S_OK);
-        automation::DispParams none;
-        QCOMPARE(view->Invoke(automation::DispId(imgedit::DispId::Display), automation::InvokeKind::Method,
-                              none, nullptr, &failure),
-                 automation::S_OK);
-    }
+    void Scanned(const QImage &scan) { QVERIFY(ShowScanned(*form, scan, workingFile)); }
 
     void Press(Qt::Key key)
     {
@@ -137,8 +112,8 @@ class SaveCommandTest : public QObject
             ScanFileName = workingFile;
         else
             QVERIFY(Pattern({3, 2}, QImage::Format_RGB888).save(workingFile, "BMP"));
-        const DialogWatch watch = WhenShown(
-            [this] { return form->SavePictureDialog1->OpenDialog(); }, [](QWidget *d) { PressEscape(d); });
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [](QWidget *d) { PressEscape(d); });
         ModalWatcher boxes;
         Press(Qt::Key_F6);
         QTest::qWait(100);
