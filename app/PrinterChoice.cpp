@@ -3,9 +3,9 @@
 
 #include "Unit1.h"
 
-#include "platform/printing/Printer.h"
-#include "platform/toolkit/ProfileFile.h"
-#include "platform/toolkit/ProgramFolder.h"
+#include "Printer.h"
+#include "ProfileFile.h"
+#include "ProgramFolder.h"
 
 using toolkit::ProgramFolder;
 

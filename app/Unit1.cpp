@@ -2,9 +2,9 @@
 
 #include "WindowDescription.h"
 
-#include "platform/automation/DesignData.h"
-#include "platform/toolkit/Align.h"
-#include "platform/toolkit/Application.h"
+#include "Align.h"
+#include "Application.h"
+#include "DesignData.h"
 
 #include <QIcon>
 #include <QLineEdit>

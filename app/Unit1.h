@@ -1,13 +1,13 @@
 #pragma once
 
-#include "imaging/ImgeditLibCtl_TLB.h"
-#include "imaging/ScanLibCtl_TLB.h"
+#include "ImgeditLibCtl_TLB.h"
+#include "ScanLibCtl_TLB.h"
 
-#include "platform/toolkit/ActionList.h"
-#include "platform/toolkit/Panel.h"
-#include "platform/toolkit/PictureHolder.h"
-#include "platform/toolkit/SavePictureDialog.h"
-#include "platform/toolkit/StatusBar.h"
+#include "ActionList.h"
+#include "Panel.h"
+#include "PictureHolder.h"
+#include "SavePictureDialog.h"
+#include "StatusBar.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // The main window as it was drawn: positions (left, top within the parent's client area), sizes,
 // captions, fonts, tab order and the actions with their shortcuts. Unit1 builds the window from it.
 
-#include "platform/toolkit/ActionList.h"
+#include "ActionList.h"
 
 namespace window_description
 {

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "platform/toolkit/Application.h"
+#include "Application.h"
 
 int main(int argc, char *argv[])
 {

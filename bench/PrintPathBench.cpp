@@ -4,13 +4,13 @@
 // size of the job the printer received; asserts nothing.
 // Usage: bench_print_path OUTPUT_PDF [RUNS]   (OUTPUT_PDF: where the default queue writes its jobs)
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "ImgEditInterface.h"
 #include "ScanGenerator.h"
 
 #include "BmpWriter.h"
-#include "platform/toolkit/ProgramFolder.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

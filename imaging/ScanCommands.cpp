@@ -1,9 +1,9 @@
 // The scanner commands of the main window: choose the source (F1) and scan a page into the working
 // file (F2).
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
-#include "platform/toolkit/ProgramFolder.h"
+#include "ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The scan control's type library as the system uses it: its ids and a wrapper that calls each
 // member strictly by dispatch id.
 
-#include "platform/automation/OleControl.h"
+#include "OleControl.h"
 
 namespace ScanLibCtl_TLB
 {

@@ -1,6 +1,6 @@
 // The view commands of the main window: flip (F3) and rotate (F4) the image the view shows.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 void TForm1::Button3Click(QObject *)
 {

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "PageFitting.h"
 

@@ -1,15 +1,15 @@
 // The print command of the main window (F5): the page the view shows, fitted into an A4 page and
 // stretched over the whole printable area of the current printer, as a one-page job.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "DibCopy.h"
 #include "LittleEndian.h"
 #include "PageFitting.h"
 
-#include "platform/printing/Printer.h"
-#include "platform/printing/StretchDIBits.h"
-#include "platform/toolkit/Error.h"
+#include "Error.h"
+#include "Printer.h"
+#include "StretchDIBits.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // The save command of the main window (F6): the page the view shows, fitted into an A4 page, saved as a
 // BMP file under a name the user picks.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "PageFitting.h"
 

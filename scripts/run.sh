@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_TESTS=OFF -DPARVELA_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset run >/dev/null
+cmake --build --preset run -j"$(nproc)"
 scripts/sane-config.sh build/sane
 export SANE_CONFIG_DIR="$PWD/build/sane:"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -8,15 +8,14 @@ root=$PWD
 scripts/deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPARVELA_WERROR=ON -DPARVELA_SANITIZE=ON \
-  -DPARVELA_BENCH=ON >/dev/null
-cmake --build build-test -j"$jobs"
+# The three trees are named in CMakePresets.json; "cmake --preset test" and so on build any one alone.
+cmake --preset test
+cmake --build --preset test -j"$jobs"
 # Tests that drive SANE run without sanitizers: see sane_test in tests/support/CMakeLists.txt.
-cmake -S . -B build-sane -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_WERROR=ON -DPARVELA_BENCH=OFF >/dev/null
-cmake --build build-sane -j"$jobs" --target sane_tests
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVELA_WERROR=ON \
-  -DPARVELA_RASTER_ONLY=ON -DPARVELA_FUZZ=ON -DPARVELA_TESTS=OFF -DPARVELA_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --preset sane
+cmake --build --preset sane -j"$jobs"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 
 # Everything the tests write or start lives in one temporary folder, removed at the end.
 work=$(mktemp -d /tmp/parvela-test.XXXXXX)
@@ -54,7 +53,7 @@ cp "$work/cupsd/cupsd.pid" "$services_pid_dir/cupsd.pid"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
-(cd build-test && ctest --output-on-failure -j"$jobs" -LE sane) || status=1
-(cd build-sane && ctest --output-on-failure -j"$jobs" -L sane) || status=1
-(cd build-fuzz && FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --output-on-failure) || status=1
+ctest --preset test -j"$jobs" || status=1
+ctest --preset sane -j"$jobs" || status=1
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --preset fuzz || status=1
 exit $status

@@ -5,7 +5,7 @@
 
 #include "Errors.h"
 
-#include "platform/automation/DesignData.h"
+#include "DesignData.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -3,8 +3,8 @@
 #include "ImageView.h"
 #include "Orientation.h"
 
+#include "Control.h"
 #include "ImgEditInterface.h"
-#include "platform/automation/Control.h"
 
 #include <QImage>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Control.h"
 
-#include "platform/toolkit/ProgramFolder.h"
+#include "ProgramFolder.h"
 
 #include <QDir>
 #include <QJsonObject>

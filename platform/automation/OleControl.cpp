@@ -3,7 +3,7 @@
 #include "ControlRegistry.h"
 #include "OleError.h"
 
-#include "platform/toolkit/Align.h"
+#include "Align.h"
 
 namespace automation
 {

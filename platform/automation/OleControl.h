@@ -2,7 +2,7 @@
 
 #include "Control.h"
 
-#include "platform/toolkit/AcceleratorTarget.h"
+#include "AcceleratorTarget.h"
 
 #include <QUuid>
 #include <QWidget>

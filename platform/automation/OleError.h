@@ -2,7 +2,7 @@
 
 #include "Variant.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include <QString>
 

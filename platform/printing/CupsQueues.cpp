@@ -3,7 +3,7 @@
 #include "CupsHandles.h"
 #include "Texts.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include <QMarginsF>
 #include <QPageSize>

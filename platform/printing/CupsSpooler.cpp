@@ -3,7 +3,7 @@
 #include "CupsHandles.h"
 #include "CupsQueues.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include <algorithm>
 

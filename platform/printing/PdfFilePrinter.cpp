@@ -2,7 +2,7 @@
 
 #include "Texts.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include "ByteSink.h"
 #include "Errors.h"

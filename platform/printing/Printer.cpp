@@ -6,7 +6,7 @@
 #include "PdfFilePrinter.h"
 #include "Texts.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 // The program started where its imaging controls are not installed: the main window cannot be built,
 // the fatal box says why, and the program ends with exit code 1 without showing a window.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
-#include "platform/toolkit/Application.h"
+#include "Application.h"
 
 #include "ModalWatcher.h"
 

@@ -1,9 +1,9 @@
 // The main window against recording controls: its description, the routing of clicks and function
 // keys to the handlers, and what a screen reader can read.
 
-#include "../automation/recorder/RecordingControl.h"
+#include "RecordingControl.h"
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,11 +1,11 @@
 // The automation host against recording controls: how calls are marshalled, how failures surface,
 // and how design data reaches a control.
 
-#include "recorder/RecordingControl.h"
+#include "RecordingControl.h"
 
-#include "platform/automation/DesignData.h"
-#include "platform/automation/OleControl.h"
-#include "platform/automation/OleError.h"
+#include "DesignData.h"
+#include "OleControl.h"
+#include "OleError.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The scan and view commands against recording controls: which calls they make, in which order, and
 // where a failure stops them.
 
-#include "../automation/recorder/RecordingControl.h"
+#include "RecordingControl.h"
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
-#include "platform/toolkit/Error.h"
+#include "Error.h"
 
 #include <QFile>
 #include <QTest>

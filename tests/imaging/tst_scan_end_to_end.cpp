@@ -1,6 +1,6 @@
 // F1 to F4 in the real program folder, with the real controls and SANE's virtual test scanner.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "ScanSettings.h"
 

@@ -3,7 +3,7 @@
 // What the scan command and the scan control leave behind for the page commands' tests: a working
 // file with a picture in it and the view showing it.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "ImgEditInterface.h"
 

@@ -1,7 +1,7 @@
 // F5 and the printer choice through the real main window, against the private print server of the
 // test command: the remembered printer, the settings file, and the printed page read back.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "ScannedPage.h"
 
@@ -9,8 +9,8 @@
 #include "Poppler.h"
 #include "PrintEnv.h"
 
-#include "platform/printing/Printer.h"
-#include "platform/toolkit/ProgramFolder.h"
+#include "Printer.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QDir>

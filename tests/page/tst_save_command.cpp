@@ -1,7 +1,7 @@
 // F6 through the real main window and image edit control: the dialog driven with keys, the saved
 // page's layout and pixels, and what survives each failure.
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -10,7 +10,7 @@
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
 
-#include "platform/toolkit/ProgramFolder.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

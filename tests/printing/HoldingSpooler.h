@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printing/Spooler.h"
+#include "Spooler.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -2,12 +2,12 @@
 // cupsd instances of the test's own for the states it changes (no default, a refusing queue, a stopped
 // server). Jobs are read back from the queues' file output with poppler-utils.
 
-#include "platform/printing/Device.h"
-#include "platform/printing/Printer.h"
-#include "platform/printing/Spooler.h"
-#include "platform/printing/StretchDIBits.h"
-#include "platform/printing/Texts.h"
-#include "platform/toolkit/Error.h"
+#include "Device.h"
+#include "Error.h"
+#include "Printer.h"
+#include "Spooler.h"
+#include "StretchDIBits.h"
+#include "Texts.h"
 
 #include "HoldingSpooler.h"
 #include "Poppler.h"

@@ -1,8 +1,8 @@
 // StretchDIBits onto a device's page, read back from the PDF document with poppler: each raster layout
 // the print command may hand over shows exactly its own pixels, and what cannot be drawn draws nothing.
 
-#include "platform/printing/Device.h"
-#include "platform/printing/StretchDIBits.h"
+#include "Device.h"
+#include "StretchDIBits.h"
 
 #include "Poppler.h"
 #include "TestPage.h"

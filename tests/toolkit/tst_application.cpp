@@ -1,8 +1,8 @@
 // The application object's start-up paths, run as the program runs them: an error while the main
 // window is built is fatal, an error of the creation handler is shown before the window is.
 
-#include "platform/toolkit/Application.h"
-#include "platform/toolkit/Error.h"
+#include "Application.h"
+#include "Error.h"
 
 #include "ModalWatcher.h"
 

@@ -1,10 +1,10 @@
 // What the error boxes say, and the handler edge that shows them.
 
-#include "platform/toolkit/ActionList.h"
-#include "platform/toolkit/Application.h"
-#include "platform/toolkit/Error.h"
-#include "platform/toolkit/ErrorBox.h"
-#include "platform/toolkit/ProgramFolder.h"
+#include "ActionList.h"
+#include "Application.h"
+#include "Error.h"
+#include "ErrorBox.h"
+#include "ProgramFolder.h"
 
 #include "ModalWatcher.h"
 

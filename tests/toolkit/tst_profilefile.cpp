@@ -1,8 +1,8 @@
 // The profile-file service's rules, each as a row: what a read finds, what a write leaves in the file
 // byte for byte, and the writes that cannot be made.
 
-#include "platform/toolkit/Error.h"
-#include "platform/toolkit/ProfileFile.h"
+#include "Error.h"
+#include "ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The picture save dialog, driven with keys as a person drives it, and its preview pane.
 
-#include "platform/toolkit/PicturePreview.h"
-#include "platform/toolkit/SavePictureDialog.h"
+#include "PicturePreview.h"
+#include "SavePictureDialog.h"
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"

@@ -2,13 +2,13 @@
 
 #include "ScanInterface.h"
 
+#include "ImgEditInterface.h"
 #include "ScanRunner.h"
 #include "ScanSettings.h"
 #include "ScannerDevice.h"
 #include "SourceDialog.h"
-#include "controls/imgedit/ImgEditInterface.h"
 
-#include "platform/automation/DesignData.h"
+#include "DesignData.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 // The scan control's automation interface, for whoever calls it by dispatch id.
 
-#include "platform/automation/Dispatch.h"
+#include "Dispatch.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/Control.h"
+#include "Control.h"
 
 #include <QObject>
 

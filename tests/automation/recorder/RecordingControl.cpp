@@ -1,6 +1,6 @@
 #include "RecordingControl.h"
 
-#include "platform/automation/DesignData.h"
+#include "DesignData.h"
 
 #include <QKeyEvent>
 #include <QWidget>
