@@ -30,6 +30,7 @@ class AxisMap
     struct Span {
         int begin;
         int end;
+        bool operator==(const Span &) const = default;
     };
     Span SpanOf(int t) const
     {
@@ -218,6 +219,11 @@ class Stretcher
         return spans;
     }
 
+    // Fills the target rows in source order. Target rows that take the same source rows as the one
+    // before (an enlargement) are copied from it, and once a row source reports that only zero rows
+    // remain, the rest are filled with the zero colour, so `fill(block, out)` runs once per distinct
+    // block and answers whether the source ended in zero rows there.
+    template <class BlockOf, class Fill> void FillRows(BlockOf blockOf, Fill fill);
     template <class Convert> void DeleteRows(Convert convert);
 
     Dib &m_target;
@@ -232,28 +238,37 @@ class Stretcher
     std::uint8_t m_zeroIndex;
 };
 
-template <class Convert> void Stretcher::DeleteRows(Convert convert)
+template <class BlockOf, class Fill> void Stretcher::FillRows(BlockOf blockOf, Fill fill)
 {
     const std::size_t n = Columns();
-    int heldRow = -1;
+    decltype(blockOf(0)) held{};
     const std::uint8_t *heldTarget = nullptr;
     bool restZero = false;
     ForEachTargetRow([&](int y) {
         std::uint8_t *out = TargetRow(y);
         if (restZero)
             return void(std::memset(out, m_zeroIndex, n));
-        const int storageRow = m_source.StorageRow(m_yMap.Pick(y - m_rect.top));
-        if (storageRow == heldRow)
+        const auto block = blockOf(y);
+        if (heldTarget && block == held)
             return void(std::memcpy(out, heldTarget, n));
-        const SourceRow row = m_rows.Row(storageRow);
-        if (row.state == RowState::Data)
-            convert(row.bytes, out);
-        else
-            std::memset(out, m_zeroIndex, n);
-        restZero = row.state == RowState::ZeroToEnd;
-        heldRow = storageRow;
+        restZero = fill(block, out);
+        held = block;
         heldTarget = out;
     });
+}
+
+template <class Convert> void Stretcher::DeleteRows(Convert convert)
+{
+    const std::size_t n = Columns();
+    FillRows([this](int y) { return m_source.StorageRow(m_yMap.Pick(y - m_rect.top)); },
+             [&](int storageRow, std::uint8_t *out) {
+                 const SourceRow row = m_rows.Row(storageRow);
+                 if (row.state == RowState::Data)
+                     convert(row.bytes, out);
+                 else
+                     std::memset(out, m_zeroIndex, n);
+                 return row.state == RowState::ZeroToEnd;
+             });
 }
 
 void Stretcher::Delete()
@@ -324,52 +339,48 @@ void Stretcher::AndOneBit()
     const std::uint8_t oneIndex = m_matcher.Nearest(one);
     const std::uint8_t mixedIndex = m_matcher.Nearest(zero & one);
 
-    AxisMap::Span held{-1, -1};
-    const std::uint8_t *heldTarget = nullptr;
-    bool restZero = false;
-    ForEachTargetRow([&](int y) {
-        std::uint8_t *out = TargetRow(y);
-        if (restZero)
-            return void(std::memset(out, zeroIndex, n));
-        const AxisMap::Span rows = StorageSpan(y);
-        if (rows.begin == held.begin && rows.end == held.end)
-            return void(std::memcpy(out, heldTarget, n));
-        bool data = false;
-        bool zeroRow = false;
-        for (int r = rows.begin; r < rows.end; ++r) {
-            const SourceRow row = m_rows.Row(r);
-            if (row.state != RowState::Data) {
-                zeroRow = true;
-                restZero = row.state == RowState::ZeroToEnd;
-                if (restZero)
-                    break;
-                continue;
-            }
-            if (!data) {
-                std::memcpy(anyOne.data(), row.bytes, stride);
-                std::memcpy(allOne.data(), row.bytes, stride);
-                data = true;
-                continue;
-            }
-            Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
-        }
-        held = rows;
-        heldTarget = out;
-        if (!data)
-            return void(std::memset(out, zeroIndex, n));
-        if (zeroRow)
-            std::memset(allOne.data(), 0, stride);
-        if (narrow)
-            return ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
-                                 {zeroIndex, oneIndex, mixedIndex}, n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto begin = static_cast<std::uint32_t>(spans[i].begin);
-            const auto end = static_cast<std::uint32_t>(spans[i].end);
-            out[i] = AllBitsSet(allOne.data(), begin, end)  ? oneIndex
-                     : AnyBitSet(anyOne.data(), begin, end) ? mixedIndex
-                                                            : zeroIndex;
-        }
-    });
+    FillRows([this](int y) { return StorageSpan(y); },
+             [&](AxisMap::Span rows, std::uint8_t *out) {
+                 bool data = false;
+                 bool zeroRow = false;
+                 bool restZero = false;
+                 for (int r = rows.begin; r < rows.end; ++r) {
+                     const SourceRow row = m_rows.Row(r);
+                     if (row.state != RowState::Data) {
+                         zeroRow = true;
+                         restZero = row.state == RowState::ZeroToEnd;
+                         if (restZero)
+                             break;
+                         continue;
+                     }
+                     if (!data) {
+                         std::memcpy(anyOne.data(), row.bytes, stride);
+                         std::memcpy(allOne.data(), row.bytes, stride);
+                         data = true;
+                         continue;
+                     }
+                     Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
+                 }
+                 if (!data) {
+                     std::memset(out, zeroIndex, n);
+                     return restZero;
+                 }
+                 if (zeroRow)
+                     std::memset(allOne.data(), 0, stride);
+                 if (narrow) {
+                     ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
+                                   {zeroIndex, oneIndex, mixedIndex}, n);
+                     return restZero;
+                 }
+                 for (std::size_t i = 0; i < n; ++i) {
+                     const auto begin = static_cast<std::uint32_t>(spans[i].begin);
+                     const auto end = static_cast<std::uint32_t>(spans[i].end);
+                     out[i] = AllBitsSet(allOne.data(), begin, end)  ? oneIndex
+                              : AnyBitSet(anyOne.data(), begin, end) ? mixedIndex
+                                                                     : zeroIndex;
+                 }
+                 return restZero;
+             });
 }
 
 void Stretcher::Blocks(StretchMode mode)
@@ -381,58 +392,51 @@ void Stretcher::Blocks(StretchMode mode)
     std::vector<std::uint32_t> anded(n);
     std::vector<std::uint64_t> sums(average ? 3 * n : 0);
 
-    AxisMap::Span held{-1, -1};
-    const std::uint8_t *heldTarget = nullptr;
-    bool restZero = false;
-    ForEachTargetRow([&](int y) {
-        std::uint8_t *out = TargetRow(y);
-        if (restZero)
-            return void(std::memset(out, m_zeroIndex, n));
-        const AxisMap::Span rows = StorageSpan(y);
-        if (rows.begin == held.begin && rows.end == held.end)
-            return void(std::memcpy(out, heldTarget, n));
-        std::fill(anded.begin(), anded.end(), 0xFFFFFFu);
-        std::fill(sums.begin(), sums.end(), 0);
-        std::uint64_t zeroRows = 0;
-        for (int r = rows.begin; r < rows.end; ++r) {
-            const SourceRow row = m_rows.Row(r);
-            if (row.state != RowState::Data) {
-                restZero = row.state == RowState::ZeroToEnd;
-                if (restZero) {
-                    zeroRows += static_cast<std::uint64_t>(rows.end - r);
-                    break;
-                }
-                ++zeroRows;
-                continue;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                for (int x = spans[i].begin; x < spans[i].end; ++x) {
-                    const std::uint32_t color = m_reader.ColorAt(row.bytes, static_cast<std::uint32_t>(x));
-                    if (average) {
-                        sums[3 * i] += color >> 16;
-                        sums[3 * i + 1] += color >> 8 & 0xFF;
-                        sums[3 * i + 2] += color & 0xFF;
-                    } else {
-                        anded[i] &= color;
-                    }
-                }
-        }
-        held = rows;
-        heldTarget = out;
-        const auto height = static_cast<std::uint64_t>(rows.end - rows.begin);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!average) {
-                out[i] = m_matcher.Nearest(zeroRows ? anded[i] & zeroColor : anded[i]);
-                continue;
-            }
-            const auto width = static_cast<std::uint64_t>(spans[i].end - spans[i].begin);
-            const std::uint64_t zeros = zeroRows * width;
-            const std::uint64_t sum[3] = {sums[3 * i] + zeros * (zeroColor >> 16),
-                                          sums[3 * i + 1] + zeros * (zeroColor >> 8 & 0xFF),
-                                          sums[3 * i + 2] + zeros * (zeroColor & 0xFF)};
-            out[i] = m_matcher.Nearest(Average(sum, width * height));
-        }
-    });
+    FillRows([this](int y) { return StorageSpan(y); },
+             [&](AxisMap::Span rows, std::uint8_t *out) {
+                 std::fill(anded.begin(), anded.end(), 0xFFFFFFu);
+                 std::fill(sums.begin(), sums.end(), 0);
+                 std::uint64_t zeroRows = 0;
+                 bool restZero = false;
+                 for (int r = rows.begin; r < rows.end; ++r) {
+                     const SourceRow row = m_rows.Row(r);
+                     if (row.state != RowState::Data) {
+                         restZero = row.state == RowState::ZeroToEnd;
+                         if (restZero) {
+                             zeroRows += static_cast<std::uint64_t>(rows.end - r);
+                             break;
+                         }
+                         ++zeroRows;
+                         continue;
+                     }
+                     for (std::size_t i = 0; i < n; ++i)
+                         for (int x = spans[i].begin; x < spans[i].end; ++x) {
+                             const std::uint32_t color =
+                                 m_reader.ColorAt(row.bytes, static_cast<std::uint32_t>(x));
+                             if (average) {
+                                 sums[3 * i] += color >> 16;
+                                 sums[3 * i + 1] += color >> 8 & 0xFF;
+                                 sums[3 * i + 2] += color & 0xFF;
+                             } else {
+                                 anded[i] &= color;
+                             }
+                         }
+                 }
+                 const auto height = static_cast<std::uint64_t>(rows.end - rows.begin);
+                 for (std::size_t i = 0; i < n; ++i) {
+                     if (!average) {
+                         out[i] = m_matcher.Nearest(zeroRows ? anded[i] & zeroColor : anded[i]);
+                         continue;
+                     }
+                     const auto width = static_cast<std::uint64_t>(spans[i].end - spans[i].begin);
+                     const std::uint64_t zeros = zeroRows * width;
+                     const std::uint64_t sum[3] = {sums[3 * i] + zeros * (zeroColor >> 16),
+                                                   sums[3 * i + 1] + zeros * (zeroColor >> 8 & 0xFF),
+                                                   sums[3 * i + 2] + zeros * (zeroColor & 0xFF)};
+                     out[i] = m_matcher.Nearest(Average(sum, width * height));
+                 }
+                 return restZero;
+             });
 }
 
 } // namespace
