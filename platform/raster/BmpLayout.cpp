@@ -15,35 +15,14 @@ namespace raster
 namespace
 {
 
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
 // Headers from the fourth version on carry the colour masks in bytes 40 to 51.
-constexpr std::uint32_t kMasksInHeaderEnd = 52;
-constexpr std::uint64_t kMasksSize = 12;
-constexpr std::uint64_t kCoreEntrySize = 3;
-constexpr std::uint64_t kInfoEntrySize = 4;
+constexpr std::uint32_t kMasksInHeaderEnd = kBmpInfoHeaderSize + kBmpMasksSize;
 constexpr std::uint64_t kMaxColorTable = 256; // what an 8-bit index reaches
 
 void ReadExactly(ByteSource &source, std::uint64_t offset, std::uint8_t *buffer, std::size_t size)
 {
     if (source.ReadAt(offset, buffer, size) != size)
         throw ReadError();
-}
-
-bool IsSupportedDepth(int bitsPerPixel)
-{
-    switch (bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool FitsCompression(BmpCompression compression, int bitsPerPixel)
@@ -80,15 +59,15 @@ BitmapHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
     ReadExactly(source, at, h.data(), 4);
     BitmapHeader header;
     header.size = ReadU32(h.data());
-    if (header.size == kCoreHeaderSize) {
-        ReadExactly(source, at, h.data(), kCoreHeaderSize);
+    if (header.size == kBmpCoreHeaderSize) {
+        ReadExactly(source, at, h.data(), kBmpCoreHeaderSize);
         header.width = ReadU16(h.data() + 4);
         header.height = ReadU16(h.data() + 6);
         header.planes = ReadU16(h.data() + 8);
         header.bitsPerPixel = ReadU16(h.data() + 10);
         return header;
     }
-    if (header.size < kInfoHeaderSize)
+    if (header.size < kBmpInfoHeaderSize)
         throw InvalidGraphic();
     // The whole header is read, however long it says it is.
     if (header.size > source.Size() - at)
@@ -113,12 +92,12 @@ ColorTable ReadColorTable(ByteSource &source, std::uint64_t at, std::uint64_t co
                           std::uint64_t maxKept)
 {
     const std::uint64_t kept = std::min(count, maxKept);
-    std::array<std::uint8_t, kMaxColorTable * kInfoEntrySize> bytes{};
+    std::array<std::uint8_t, kMaxColorTable * kBmpEntrySize> bytes{};
     ReadExactly(source, at, bytes.data(), static_cast<std::size_t>(kept * entrySize));
     ColorTable colors(static_cast<std::size_t>(kept));
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const std::uint8_t *entry = bytes.data() + i * entrySize;
-        colors[i] = {entry[0], entry[1], entry[2], entrySize == kInfoEntrySize ? entry[3] : std::uint8_t{0}};
+        colors[i] = {entry[0], entry[1], entry[2], entrySize == kBmpEntrySize ? entry[3] : std::uint8_t{0}};
     }
     return colors;
 }
@@ -136,12 +115,12 @@ BmpLayout ReadBmpLayout(ByteSource &source)
         return layout;
     }
 
-    std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
+    std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
     ReadExactly(source, 0, fileHeader.data(), fileHeader.size());
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
+    if (ReadU16(fileHeader.data()) != kBmpSignature)
         throw InvalidGraphic();
 
-    std::uint64_t at = kFileHeaderSize;
+    std::uint64_t at = kBmpFileHeaderSize;
     const BitmapHeader header = ReadBitmapHeader(source, at);
     at += header.size;
 
@@ -163,11 +142,11 @@ BmpLayout ReadBmpLayout(ByteSource &source)
 
     ColorMasks masks = DefaultMasks(bitsPerPixel);
     if (compression == BmpCompression::BitFields) {
-        if (header.size == kInfoHeaderSize) {
-            std::array<std::uint8_t, kMasksSize> m{};
+        if (header.size == kBmpInfoHeaderSize) {
+            std::array<std::uint8_t, kBmpMasksSize> m{};
             ReadExactly(source, at, m.data(), m.size());
             masks = {ReadU32(m.data()), ReadU32(m.data() + 4), ReadU32(m.data() + 8)};
-            at += kMasksSize;
+            at += kBmpMasksSize;
         } else if (header.hasMasks) {
             masks = header.masks;
         } else {
@@ -175,7 +154,7 @@ BmpLayout ReadBmpLayout(ByteSource &source)
         }
     }
 
-    const std::uint64_t entrySize = header.size == kCoreHeaderSize ? kCoreEntrySize : kInfoEntrySize;
+    const std::uint64_t entrySize = header.size == kBmpCoreHeaderSize ? kBmpCoreEntrySize : kBmpEntrySize;
     const bool indexed = bitsPerPixel <= 8;
     std::uint64_t colorCount = header.colorsUsed;
     if (colorCount == 0 && indexed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BmpFormat.h"
 #include "ByteSource.h"
 #include "Dib.h"
 
@@ -7,8 +8,6 @@
 
 namespace raster
 {
-
-enum class BmpCompression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
 // What the headers of a BMP file say, checked: the raster the file makes in memory and where its
 // pixel data lies.

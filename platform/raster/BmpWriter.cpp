@@ -11,17 +11,6 @@
 namespace raster
 {
 
-namespace
-{
-
-constexpr std::uint16_t kBmpSignature = 0x4D42; // "BM", little-endian
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kMasksSize = 12;
-constexpr std::uint32_t kEntrySize = 4;
-
-} // namespace
-
 bool HasOwnMasks(const DibFormat &format)
 {
     const int depth = format.bitsPerPixel;
@@ -42,8 +31,8 @@ namespace
 
 std::uint32_t PixelOffset(const DibFormat &format)
 {
-    return kBmpFileHeaderSize + kBmpInfoHeaderSize + (HasOwnMasks(format) ? kMasksSize : 0) +
-           TableEntries(format) * kEntrySize;
+    return kBmpFileHeaderSize + kBmpInfoHeaderSize + (HasOwnMasks(format) ? kBmpMasksSize : 0) +
+           TableEntries(format) * kBmpEntrySize;
 }
 
 std::uint64_t FileSize(const DibFormat &format)
@@ -69,7 +58,7 @@ void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
     const std::uint64_t imageSize =
         static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height);
 
-    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kMasksSize> header{};
+    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kBmpMasksSize> header{};
     LittleEndianWriter out(header.data());
     out.U16(kBmpSignature);                                   // file type
     out.U32(static_cast<std::uint32_t>(fileSize));            // file size
@@ -81,12 +70,13 @@ void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
     out.I32(format.height);                                   // height, positive: bottom row first
     out.U16(1);                                               // planes
     out.U16(static_cast<std::uint16_t>(format.bitsPerPixel)); // bits per pixel
-    out.U32(ownMasks ? kBitFields : kRgb);                    // compression
-    out.U32(static_cast<std::uint32_t>(imageSize));           // image size
-    out.I32(format.pixelsPerMeterX);                          // horizontal resolution
-    out.I32(format.pixelsPerMeterY);                          // vertical resolution
-    out.U32(entries);                                         // colours used
-    out.U32(0);                                               // important colours
+    out.U32(static_cast<std::uint32_t>(ownMasks ? BmpCompression::BitFields
+                                                : BmpCompression::Rgb)); // compression
+    out.U32(static_cast<std::uint32_t>(imageSize));                      // image size
+    out.I32(format.pixelsPerMeterX);                                     // horizontal resolution
+    out.I32(format.pixelsPerMeterY);                                     // vertical resolution
+    out.U32(entries);                                                    // colours used
+    out.U32(0);                                                          // important colours
     if (ownMasks) {
         out.U32(format.masks.red);
         out.U32(format.masks.green);
@@ -94,14 +84,14 @@ void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
     }
     sink.Write(header.data(), out.Size());
 
-    std::array<std::uint8_t, 256 * kEntrySize> table{};
+    std::array<std::uint8_t, 256 * kBmpEntrySize> table{};
     for (std::size_t i = 0; i < entries && i < format.colors.size(); ++i) {
         const RgbQuad &color = format.colors[i];
-        table[i * kEntrySize] = color.blue;
-        table[i * kEntrySize + 1] = color.green;
-        table[i * kEntrySize + 2] = color.red;
+        table[i * kBmpEntrySize] = color.blue;
+        table[i * kBmpEntrySize + 1] = color.green;
+        table[i * kBmpEntrySize + 2] = color.red;
     }
-    sink.Write(table.data(), entries * kEntrySize);
+    sink.Write(table.data(), entries * kBmpEntrySize);
 }
 
 void WriteBitmap(const Dib &dib, ByteSink &sink)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "BmpFormat.h"
 #include "ByteSink.h"
 #include "Dib.h"
 
@@ -9,9 +10,6 @@
 
 namespace raster
 {
-
-inline constexpr std::uint32_t kBmpFileHeaderSize = 14;
-inline constexpr std::uint32_t kBmpInfoHeaderSize = 40;
 
 // Whether a 16- or 32-bit raster's colour masks differ from the default ones and so must be written.
 bool HasOwnMasks(const DibFormat &format);

@@ -1,5 +1,6 @@
 #include "Dib.h"
 
+#include "BmpFormat.h"
 #include "RasterLimits.h"
 
 #include <stdexcept>
@@ -28,17 +29,8 @@ namespace
 
 std::size_t CheckedStride(const DibFormat &format)
 {
-    switch (format.bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!IsSupportedDepth(format.bitsPerPixel))
         throw std::invalid_argument("unsupported bits per pixel");
-    }
     if (format.width < 0 || format.height < 0)
         throw std::invalid_argument("negative raster size");
     if (!FitsRasterLimits(format.width, format.height, static_cast<unsigned>(format.bitsPerPixel)))

@@ -8,26 +8,16 @@
 
 namespace raster
 {
-namespace
-{
-
-constexpr std::uint32_t kEntrySize = 4;
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kMasksSize = 12;
-
-} // namespace
-
 void GetDIBSizes(const Bitmap &bitmap, std::uint32_t &infoSize, std::uint32_t &imageSize)
 {
     if (bitmap.Empty()) {
-        infoSize = kDibInfoHeaderSize;
+        infoSize = kBmpInfoHeaderSize;
         imageSize = 0;
         return;
     }
-    infoSize = kDibInfoHeaderSize + (HasOwnMasks(bitmap.Raster()->Format())
-                                         ? kMasksSize
-                                         : TableEntries(bitmap.Raster()->Format()) * kEntrySize);
+    infoSize = kBmpInfoHeaderSize + (HasOwnMasks(bitmap.Raster()->Format())
+                                         ? kBmpMasksSize
+                                         : TableEntries(bitmap.Raster()->Format()) * kBmpEntrySize);
     imageSize = static_cast<std::uint32_t>(bitmap.Raster()->SizeInBytes());
 }
 
@@ -40,17 +30,19 @@ bool GetDIB(const Bitmap &bitmap, void *info, void *bits)
         HasOwnMasks(bitmap.Raster()->Format()) ? 0 : TableEntries(bitmap.Raster()->Format());
     auto *out = static_cast<std::uint8_t *>(info);
     LittleEndianWriter header(out);
-    header.U32(kDibInfoHeaderSize);                             // header size
+    header.U32(kBmpInfoHeaderSize);                             // header size
     header.I32(dib.Width());                                    // width
     header.I32(dib.Height());                                   // height, positive: bottom row first
     header.U16(1);                                              // planes
     header.U16(static_cast<std::uint16_t>(dib.BitsPerPixel())); // bits per pixel
-    header.U32(HasOwnMasks(bitmap.Raster()->Format()) ? kBitFields : kRgb); // compression
-    header.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));              // image size
-    header.I32(0);                                                          // horizontal resolution
-    header.I32(0);                                                          // vertical resolution
-    header.U32(entries);                                                    // colours used
-    header.U32(entries);                                                    // important colours, at most all
+    header.U32(static_cast<std::uint32_t>(HasOwnMasks(bitmap.Raster()->Format())
+                                              ? BmpCompression::BitFields
+                                              : BmpCompression::Rgb)); // compression
+    header.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));         // image size
+    header.I32(0);                                                     // horizontal resolution
+    header.I32(0);                                                     // vertical resolution
+    header.U32(entries);                                               // colours used
+    header.U32(entries);                                               // important colours, at most all
     if (HasOwnMasks(bitmap.Raster()->Format())) {
         header.U32(dib.Format().masks.red);
         header.U32(dib.Format().masks.green);

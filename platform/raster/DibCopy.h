@@ -7,8 +7,6 @@
 namespace raster
 {
 
-inline constexpr std::uint32_t kDibInfoHeaderSize = 40;
-
 // The sizes of the two blocks that a device-independent copy of the bitmap takes: the information
 // block (a 40-byte header and, up to 8 bits per pixel, the colour table; 40 + 4 x 256 for the page)
 // and the pixel block (the rows, each padded to whole 32-bit words; 893908 bytes for the page).

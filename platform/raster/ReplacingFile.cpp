@@ -1,6 +1,7 @@
 #include "ReplacingFile.h"
 
 #include "Errors.h"
+#include "FolderOf.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,16 +23,6 @@ namespace
 
 constexpr int kNameAttempts = 64;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 std::string RandomSuffix()
 {

@@ -1,6 +1,7 @@
 #include "ProgramFolder.h"
 
 #include "Error.h"
+#include "FolderOf.h"
 
 #include <QFile>
 
@@ -14,10 +15,8 @@ namespace toolkit
 
 QString FolderOf(const QString &fullPath)
 {
-    const qsizetype slash = fullPath.lastIndexOf(u'/');
-    if (slash < 0)
-        return QString();
-    return fullPath.left(slash == 0 ? 1 : slash);
+    return QFile::decodeName(
+        QByteArray::fromStdString(raster::FolderOf(QFile::encodeName(fullPath).toStdString())));
 }
 
 QString ProgramFolder()

@@ -10,8 +10,8 @@ namespace toolkit
 // Read anew from the running program's path on every call.
 QString ProgramFolder();
 
-// The folder part of a full path by the same rule; exposed for the root case, which a test cannot
-// run the program from.
+// The folder part of a full path by the raster layer's rule, in the file system's encoding; exposed
+// for the root case, which a test cannot run the program from.
 QString FolderOf(const QString &fullPath);
 
 } // namespace toolkit

@@ -4,6 +4,7 @@
 #include "HalftonePalette.h"
 #include "PageFitting.h"
 #include "PixelReader.h"
+#include "support/MessageOf.h"
 #include "support/ReadCases.h"
 #include "support/TempFolder.h"
 
@@ -18,6 +19,8 @@
 namespace
 {
 
+using bmptest::MessageOf;
+
 using bmptest::ReadCase;
 
 const raster::ColorMatcher &Halftone()
@@ -27,16 +30,6 @@ const raster::ColorMatcher &Halftone()
 }
 
 const std::uint8_t kWhite = Halftone().Nearest(0xFFFFFF);
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const raster::Error &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 std::unique_ptr<raster::Bitmap> Fit(const std::vector<std::uint8_t> &file,
                                     std::optional<int> screenDepth = {})

@@ -1,6 +1,7 @@
 #include "BmpReader.h"
 #include "Errors.h"
 #include "PixelReader.h"
+#include "support/MessageOf.h"
 #include "support/ReadCases.h"
 #include "support/TempFolder.h"
 
@@ -13,21 +14,13 @@
 namespace
 {
 
+using bmptest::MessageOf;
+
 using bmptest::ReadCase;
 
 class BmpReading : public ::testing::TestWithParam<ReadCase>
 {
 };
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const raster::Error &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 TEST_P(BmpReading, GivesTheDeclaredRasterOrTheExactError)
 {

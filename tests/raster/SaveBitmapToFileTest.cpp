@@ -1,6 +1,7 @@
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "HalftonePalette.h"
+#include "support/MessageOf.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace
 {
+
+using bmptest::MessageOf;
 
 namespace fs = std::filesystem;
 
@@ -36,16 +39,6 @@ std::vector<std::uint8_t> PageBytes(const raster::Bitmap &page)
     raster::MemorySink sink;
     raster::WriteBitmap(page, sink);
     return sink.Bytes();
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const raster::Error &error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 std::vector<std::string> Entries(const fs::path &folder)
