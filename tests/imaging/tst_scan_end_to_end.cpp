@@ -12,12 +12,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtEndian>
 
 namespace
@@ -84,6 +86,62 @@ class ScanEndToEndTest : public QObject
     {
         form.reset();
         QFile::remove(workingFile);
+    }
+
+    // F1 through the real scan control: its dialog lists SANE's test scanner, and choosing it with OK
+    // makes it the scanner that F2 uses.
+    void f1ChoosesTheScannerThroughTheRealControl()
+    {
+        scan::ScanSettings().save(scan::ScanSettings::defaultPath());
+        const DialogWatch choose = WhenShown(
+            [] {
+                QWidget *modal = QApplication::activeModalWidget();
+                return modal && modal->inherits("scan::SourceDialog") ? modal : nullptr;
+            },
+            [](QWidget *dialog) {
+                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
+                QTRY_VERIFY_WITH_TIMEOUT(devices->topLevelItemCount() > 0, 30000);
+                const QList<QTreeWidgetItem *> test =
+                    devices->findItems(QStringLiteral("test:0"), Qt::MatchContains | Qt::MatchRecursive, 0);
+                QVERIFY(!test.isEmpty());
+                devices->setCurrentItem(test.front());
+                QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+                QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 30000);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+        ModalWatcher errors;
+        Press(Qt::Key_F1);
+        QVERIFY(choose.Acted());
+        QCOMPARE(errors.Seen().size(), 0);
+        QCOMPARE(scan::ScanSettings::load(scan::ScanSettings::defaultPath()).deviceName,
+                 QStringLiteral("test:0"));
+    }
+
+    // Every member the system's wrappers call, by the ids the wrappers define, against the real
+    // plug-ins: a member the control does not answer fails its call with an error.
+    void everyMemberTheSystemCallsIsAnsweredByTheRealControls()
+    {
+        ChooseScanner(scan::ColorMode::Gray);
+        ScanLibCtl_TLB::TImgScan &scanner = *form->ImgScan1;
+        ImgeditLibCtl_TLB::TImgEdit &view = *form->ImgEdit1;
+        ModalWatcher errors;
+        try {
+            scanner.set_Image(QCoreApplication::applicationDirPath() + "/0");
+            scanner.set_Zoom(25);
+            QVERIFY(!scanner.ScannerReady());
+            QCOMPARE(scanner.PrepareScanner(), 0);
+            QVERIFY(scanner.ScannerReady());
+            QCOMPARE(scanner.RunScan(), 0);
+            QCOMPARE(scanner.ReleaseScanner(), 0);
+            view.set_Zoom(50);
+            view.FlipDisplayedImage();
+            view.RotateDisplayedImage();
+            view.WriteDisplayedImage(workingFile);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(errors.Seen().size(), 0);
+        QVERIFY(QFileInfo(workingFile).size() > 0);
     }
 
     void f2ScansAPageIntoTheWorkingFileAndShowsItAtHalfSize_data()
