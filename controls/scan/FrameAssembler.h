@@ -39,8 +39,6 @@ class FrameAssembler
     // True after a grey or RGB frame, or after the last of a three-pass scan's frames.
     bool isComplete() const { return m_complete; }
 
-    int rows() const { return m_rows; }
-
     // The image, with its resolution in dots per metre; the assembler is empty afterwards.
     // Throws ScanError when no complete row arrived.
     QImage takeImage(int dotsPerInch);
