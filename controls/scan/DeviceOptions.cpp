@@ -108,12 +108,6 @@ std::optional<DeviceOptions::Found> DeviceOptions::find(const QByteArray &name) 
     return std::nullopt;
 }
 
-bool DeviceOptions::isSettable(const QByteArray &name) const
-{
-    const auto found = find(name);
-    return found && isActive(*found->descriptor) && SANE_OPTION_IS_SETTABLE(found->descriptor->cap);
-}
-
 bool DeviceOptions::set(const QByteArray &name, const QVariant &value)
 {
     const auto found = find(name);

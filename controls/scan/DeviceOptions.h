@@ -29,9 +29,6 @@ class DeviceOptions
   public:
     explicit DeviceOptions(SANE_Handle handle) : m_handle(handle) {}
 
-    // True when the option exists, is active and the frontend may set it.
-    bool isSettable(const QByteArray &name) const;
-
     // Sets a string, bool, integer or fixed-point option from `value`, converting by the
     // descriptor's type. A number is brought into the option's range or onto the nearest listed
     // value; a string must be one of the listed ones. Returns false, and changes nothing, when

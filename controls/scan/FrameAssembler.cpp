@@ -2,6 +2,8 @@
 
 #include "ScanError.h"
 
+#include "RasterLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -93,7 +95,10 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
     if (m_output == Output::None) {
         m_output = output;
         m_width = p.pixels_per_line;
-        m_stride = alignedRowBytes(m_width, output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24);
+        // Rows padded to 32 bits are QImage's layout, so the image can take the rows as they are.
+        const unsigned bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
+        m_stride =
+            static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), bitsPerPixel));
         if (p.lines > 0) {
             if (m_stride * p.lines > kMaxImageBytes)
                 throwTooLarge();

@@ -11,13 +11,6 @@
 namespace scan
 {
 
-// Bytes of one row of `width` pixels at `bitsPerPixel`, padded to 32 bits: QImage's layout, and
-// the BMP one too.
-constexpr std::int64_t alignedRowBytes(std::int64_t width, int bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 // The frame format as the backend sent it. Backends may send formats beyond SANE_Frame's
 // enumerators (SANE_FRAME_JPEG and the like are only macros), and reading such a value as a
 // SANE_Frame is undefined behaviour, so it is read as the int it is.
@@ -45,8 +38,6 @@ class FrameAssembler
     void endFrame();
     // True after a grey or RGB frame, or after the last of a three-pass scan's frames.
     bool isComplete() const { return m_complete; }
-
-    int rows() const { return m_rows; }
 
     // The image, with its resolution in dots per metre; the assembler is empty afterwards.
     // Throws ScanError when no complete row arrived.

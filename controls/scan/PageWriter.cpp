@@ -2,6 +2,9 @@
 
 #include "ScanError.h"
 
+#include "BmpWriter.h"
+#include "RasterLimits.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -14,7 +17,8 @@ namespace scan
 namespace
 {
 
-constexpr qint64 kBmpHeaderBytes = 14 + 40 + 256 * 4;
+// The headers and the largest colour table the file can have (8-bit grey).
+constexpr qint64 kBmpHeaderBytes = raster::kBmpFileHeaderSize + raster::kBmpInfoHeaderSize + 256 * 4;
 
 QString reasonFor(QFileDevice::FileError error, const QString &path, qint64 bytesNeeded)
 {
@@ -61,7 +65,10 @@ void PageWriter::write(const QImage &page, const QString &path, const std::funct
 
     const QImage::Format format = storedFormat(page);
     const QImage stored = page.format() == format ? page : page.convertToFormat(format);
-    const qint64 bytesNeeded = kBmpHeaderBytes + stored.sizeInBytes();
+    const std::uint64_t rowBytes =
+        raster::RowStride(static_cast<std::uint64_t>(stored.width()), static_cast<unsigned>(stored.depth()));
+    const qint64 bytesNeeded =
+        kBmpHeaderBytes + static_cast<qint64>(rowBytes * static_cast<std::uint64_t>(stored.height()));
 
     // QSaveFile writes to a temporary file in the same folder and renames it over `path` only on
     // commit(); when anything fails before, its destructor removes the temporary file.

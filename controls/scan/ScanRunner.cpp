@@ -9,9 +9,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <exception>
 #include <functional>
-#include <new>
 
 namespace scan
 {
@@ -19,19 +17,9 @@ namespace scan
 namespace
 {
 
-ScanResult outcomeOf(const std::function<void()> &work)
+QString unexpectedScanError()
 {
-    // Nothing may leave a worker thread as an exception: it would end the program.
-    try {
-        work();
-        return {ScanResult::Outcome::Succeeded, {}};
-    } catch (const ScanError &e) {
-        return {e.isCancelled() ? ScanResult::Outcome::Cancelled : ScanResult::Outcome::Failed, e.message()};
-    } catch (const std::bad_alloc &) {
-        return {ScanResult::Outcome::Failed, ScanError::textFor(SANE_STATUS_NO_MEM)};
-    } catch (const std::exception &) {
-        return {ScanResult::Outcome::Failed, QStringLiteral("掃描時發生未預期的錯誤")};
-    }
+    return QStringLiteral("掃描時發生未預期的錯誤");
 }
 
 // Runs `work` on its own thread while `dialog` is shown modally; the dialog's Cancel calls
@@ -68,12 +56,14 @@ ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &s
     runBehind(
         dialog,
         [&] {
-            result = outcomeOf([&] {
-                const int dotsPerInch = device.applySettings(settings);
-                const QImage page = session.scan(dotsPerInch, progressTo(dialog));
-                // A Cancel pressed after the last byte arrived still means "no new page".
-                PageWriter::write(page, bmpPath, [&session] { return !session.isCancelRequested(); });
-            });
+            result = outcomeOf(
+                [&] {
+                    const int dotsPerInch = device.applySettings(settings);
+                    const QImage page = session.scan(dotsPerInch, progressTo(dialog));
+                    // A Cancel pressed after the last byte arrived still means "no new page".
+                    PageWriter::write(page, bmpPath, [&session] { return !session.isCancelRequested(); });
+                },
+                unexpectedScanError());
         },
         [&session] { session.cancel(); });
     return result;
@@ -88,7 +78,8 @@ OpenResult openScanner(QWidget *parent, const QString &deviceName)
     runBehind(
         dialog,
         [&] {
-            opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); });
+            opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); },
+                                      unexpectedScanError());
         },
         [] {});
     if (dialog.isCancelRequested()) {

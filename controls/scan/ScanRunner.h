@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScanResult.h"
 #include "ScanSettings.h"
 #include "ScannerDevice.h"
 
@@ -11,15 +12,6 @@ class QWidget;
 
 namespace scan
 {
-
-struct ScanResult {
-    enum class Outcome { Succeeded, Cancelled, Failed };
-
-    Outcome outcome = Outcome::Failed;
-    QString message; // for the user, in Traditional Chinese; empty on success
-
-    bool succeeded() const { return outcome == Outcome::Succeeded; }
-};
 
 struct OpenResult {
     ScanResult result;

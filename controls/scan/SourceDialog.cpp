@@ -1,6 +1,7 @@
 #include "SourceDialog.h"
 
-#include "ScanError.h"
+#include "BackgroundTask.h"
+#include "SettingsStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,19 +12,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <exception>
-#include <memory>
-#include <new>
 #include <utility>
 
 namespace scan
@@ -80,22 +76,6 @@ QString wholeBedLabel()
     return QStringLiteral("整個掃描平台");
 }
 
-template <typename Result, typename Work> Result guarded(Work &&work)
-{
-    // Nothing may leave a worker thread as an exception: it would end the program.
-    Result result;
-    try {
-        work(result);
-    } catch (const ScanError &e) {
-        result.error = e.message();
-    } catch (const std::bad_alloc &) {
-        result.error = ScanError::textFor(SANE_STATUS_NO_MEM);
-    } catch (const std::exception &) {
-        result.error = QStringLiteral("發生未預期的錯誤");
-    }
-    return result;
-}
-
 } // namespace
 
 std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSettings &current,
@@ -108,15 +88,7 @@ std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSett
         return std::nullopt;
 
     const ScanSettings chosen = dialog.selectedSettings();
-    try {
-        chosen.save(settingsPath);
-    } catch (const ScanError &e) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Parvela"),
-                        e.message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok,
-                        parent);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
-        box.exec();
-    }
+    storeChoice(parent, chosen, settingsPath);
     return chosen;
 }
 
@@ -216,22 +188,7 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
 
 SourceDialog::~SourceDialog()
 {
-    // A worker still inside SANE must not outlive the code it runs (the control is a plug-in).
-    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
-        thread->wait();
-}
-
-template <typename Result>
-void SourceDialog::runInBackground(std::function<Result()> work, void (SourceDialog::*onDone)(const Result &))
-{
-    auto result = std::make_shared<Result>();
-    QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
-    thread->setParent(this);
-    connect(thread, &QThread::finished, this, [this, thread, result, onDone] {
-        thread->deleteLater();
-        (this->*onDone)(*result);
-    });
-    thread->start();
+    waitForBackgroundTasks(this);
 }
 
 void SourceDialog::refresh()
@@ -250,11 +207,10 @@ void SourceDialog::refresh()
     clearCapabilities();
     setStatus(QStringLiteral("正在尋找掃描器，請稍候…"));
     updateState();
-    runInBackground<Listing>([] { return guarded<Listing>([](Listing &l) { l.devices = listDevices(); }); },
-                             &SourceDialog::showDevices);
+    runInBackground(this, lookUpDevices, [this](const DeviceListing &listing) { showDevices(listing); });
 }
 
-void SourceDialog::showDevices(const Listing &listing)
+void SourceDialog::showDevices(const DeviceListing &listing)
 {
     m_listing = false;
     QTreeWidgetItem *wanted = nullptr;
@@ -302,17 +258,12 @@ void SourceDialog::probeSelectedDevice()
     }
     m_probing = true;
     updateState();
-    runInBackground<Probe>(
-        [device] {
-            return guarded<Probe>([&device](Probe &p) {
-                p.device = device;
-                p.capabilities = ScannerDevice(device).capabilities();
-            });
-        },
-        &SourceDialog::showCapabilities);
+    runInBackground(
+        this, [device] { return probeDevice(device); },
+        [this](const DeviceProbe &probe) { showCapabilities(probe); });
 }
 
-void SourceDialog::showCapabilities(const Probe &probe)
+void SourceDialog::showCapabilities(const DeviceProbe &probe)
 {
     m_probing = false;
     if (probe.device != selectedDevice()) {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "DeviceList.h"
+#include "DeviceLookup.h"
 #include "ScanSettings.h"
-#include "ScannerDevice.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -48,23 +46,10 @@ class SourceDialog : public QDialog
     void refresh();
 
   private:
-    struct Listing {
-        DeviceList devices;
-        QString error;
-    };
-    struct Probe {
-        QString device;
-        DeviceCapabilities capabilities;
-        QString error;
-    };
-
-    template <typename Result>
-    void runInBackground(std::function<Result()> work, void (SourceDialog::*onDone)(const Result &));
-
-    void showDevices(const Listing &listing);
+    void showDevices(const DeviceListing &listing);
     void clearCapabilities();
     void probeSelectedDevice();
-    void showCapabilities(const Probe &probe);
+    void showCapabilities(const DeviceProbe &probe);
     void rememberChoices();
     void fillSources(const QStringList &sources);
     void fillModes(const QList<ColorMode> &modes);

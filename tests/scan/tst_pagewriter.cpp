@@ -5,6 +5,8 @@
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 
+#include "RasterLimits.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -68,14 +70,15 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
 
     const scantest::BmpHeader bmp = scantest::readBmp(path);
     ASSERT_TRUE(bmp.valid);
-    const int stride = (kWidth * row.bitsPerPixel + 31) / 32 * 4;
+    const auto stride =
+        static_cast<std::uint32_t>(raster::RowStride(kWidth, static_cast<unsigned>(row.bitsPerPixel)));
     const std::uint32_t headers = 14 + 40 + static_cast<std::uint32_t>(row.paletteEntries) * 4;
     EXPECT_EQ(bmp.bitsPerPixel, row.bitsPerPixel);
     EXPECT_EQ(bmp.compression, 0u);
     EXPECT_EQ(bmp.width, kWidth);
     EXPECT_EQ(bmp.height, kHeight);
     EXPECT_EQ(bmp.dataOffset, headers);
-    EXPECT_EQ(bmp.fileSize, headers + static_cast<std::uint32_t>(stride * kHeight));
+    EXPECT_EQ(bmp.fileSize, headers + stride * kHeight);
     EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
     EXPECT_EQ(bmp.pixelsPerMetreX, kDotsPerMetre);
     EXPECT_EQ(bmp.pixelsPerMetreY, kDotsPerMetre);

@@ -43,12 +43,25 @@ class ActiveWindowKeeper
     QPointer<QWidget> m_window;
 };
 
-HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value)
+HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value,
+            ExceptionInfo &exception)
 {
     DispParams params{{value}, {automation::DISPID_PROPERTYPUT}};
-    ExceptionInfo ignored;
     return control.Invoke(static_cast<automation::DispId>(id), automation::InvokeKind::PropertyPut, params,
-                          nullptr, &ignored);
+                          nullptr, &exception);
+}
+
+// Why a call to the image control failed, for the user: the control's own description, or, when
+// it gave none, its status code, so the message never ends without a reason.
+QString ReasonFor(HResult status, const ExceptionInfo &exception)
+{
+    if (!exception.description.isEmpty())
+        return exception.description;
+    const HResult code = status == automation::DISP_E_EXCEPTION && automation::Failed(exception.scode)
+                             ? exception.scode
+                             : status;
+    return QStringLiteral("影像控制項傳回錯誤碼 0x%1")
+        .arg(QString::number(static_cast<std::uint32_t>(code), 16).toUpper());
 }
 
 } // namespace
@@ -227,14 +240,14 @@ bool ScanControl::ShowPage(const QString &path)
     }
     DispParams none;
     ExceptionInfo exception;
-    HResult shown = Put(*dispatch, imgedit::DispId::Zoom, Variant::R4(m_zoom));
+    HResult shown = Put(*dispatch, imgedit::DispId::Zoom, Variant::R4(m_zoom), exception);
     if (!automation::Failed(shown))
-        shown = Put(*dispatch, imgedit::DispId::Image, Variant::BStr(path));
+        shown = Put(*dispatch, imgedit::DispId::Image, Variant::BStr(path), exception);
     if (!automation::Failed(shown))
         shown = dispatch->Invoke(static_cast<automation::DispId>(imgedit::DispId::Display),
                                  automation::InvokeKind::Method, none, nullptr, &exception);
     if (automation::Failed(shown)) {
-        Tell(QStringLiteral("掃描的頁面已存入 %1，但無法顯示：%2").arg(path, exception.description));
+        Tell(QStringLiteral("掃描的頁面已存入 %1，但無法顯示：%2").arg(path, ReasonFor(shown, exception)));
         return false;
     }
     return true;

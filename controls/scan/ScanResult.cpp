@@ -1,0 +1,25 @@
+#include "ScanResult.h"
+
+#include "ScanError.h"
+
+#include <exception>
+#include <new>
+
+namespace scan
+{
+
+ScanResult outcomeOf(const std::function<void()> &work, const QString &unexpected)
+{
+    try {
+        work();
+        return {ScanResult::Outcome::Succeeded, {}};
+    } catch (const ScanError &e) {
+        return {e.isCancelled() ? ScanResult::Outcome::Cancelled : ScanResult::Outcome::Failed, e.message()};
+    } catch (const std::bad_alloc &) {
+        return {ScanResult::Outcome::Failed, ScanError::textFor(SANE_STATUS_NO_MEM)};
+    } catch (const std::exception &) {
+        return {ScanResult::Outcome::Failed, unexpected};
+    }
+}
+
+} // namespace scan
