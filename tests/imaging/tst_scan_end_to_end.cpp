@@ -99,15 +99,24 @@ class ScanEndToEndTest : public QObject
                 return modal && modal->inherits("scan::SourceDialog") ? modal : nullptr;
             },
             [](QWidget *dialog) {
-                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
-                QTRY_VERIFY_WITH_TIMEOUT(devices->topLevelItemCount() > 0, 30000);
-                const QList<QTreeWidgetItem *> test =
-                    devices->findItems(QStringLiteral("test:0"), Qt::MatchContains | Qt::MatchRecursive, 0);
-                QVERIFY(!test.isEmpty());
-                devices->setCurrentItem(test.front());
+                // Whatever goes wrong, the dialog closes, so that F1 returns and the test can fail.
                 QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-                QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 30000);
-                QTest::mouseClick(ok, Qt::LeftButton);
+                QPushButton *cancel =
+                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
+                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
+                constexpr int NameColumn = 2;
+                QList<QTreeWidgetItem *> test;
+                const bool listed = QTest::qWaitFor(
+                    [&] {
+                        test = devices->findItems(QStringLiteral("test:0"), Qt::MatchExactly, NameColumn);
+                        return !test.isEmpty();
+                    },
+                    30000);
+                if (!listed)
+                    return QTest::mouseClick(cancel, Qt::LeftButton);
+                devices->setCurrentItem(test.front());
+                const bool ready = QTest::qWaitFor([ok] { return ok->isEnabled(); }, 30000);
+                QTest::mouseClick(ready ? ok : cancel, Qt::LeftButton);
             });
         ModalWatcher errors;
         Press(Qt::Key_F1);
