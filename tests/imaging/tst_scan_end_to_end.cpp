@@ -6,6 +6,7 @@
 
 #include "BmpWriter.h"
 
+#include "BmpHeader.h"
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
 
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QtEndian>
 
 namespace
 {
@@ -170,13 +170,11 @@ class ScanEndToEndTest : public QObject
         Press(Qt::Key_F2);
         QCOMPARE(errors.Seen().size(), 0);
         QCOMPARE(ScanFileName, workingFile);
-        QFile page(workingFile);
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        const QByteArray header = page.read(54);
-        QVERIFY(header.startsWith("BM"));
+        const testsupport::BmpHeader page = testsupport::readBmpFile(workingFile);
+        QVERIFY(page.valid);
         // The whole 300 mm bed of the virtual scanner at 50 dpi.
-        QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 18), 590);
-        QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 28), bitsPerPixel);
+        QCOMPARE(page.width, 590);
+        QCOMPARE(int(page.bitsPerPixel), bitsPerPixel);
         QVERIFY2(ViewDescription(*form).contains(QStringLiteral("縮放 50%")),
                  qPrintable(ViewDescription(*form)));
     }

@@ -7,6 +7,7 @@
 #include "PageFitting.h"
 #include "ScannedPage.h"
 
+#include "BmpHeader.h"
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
 
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <unistd.h>
 
@@ -145,24 +145,23 @@ class SaveCommandTest : public QObject
         QVERIFY(boxes.Seen().isEmpty());
         const QByteArray bytes = ReadAll(name);
         QCOMPARE(bytes.size(), SavedFileSize);
-        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
-        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-        QCOMPARE(bytes.left(2), QByteArray("BM"));
-        QCOMPARE(u32(2), quint32(SavedFileSize));
-        QCOMPARE(u16(6), 0);
-        QCOMPARE(u16(8), 0);
-        QCOMPARE(u32(10), 1078u);
-        QCOMPARE(u32(14), 40u);
-        QCOMPARE(u32(18), 794u);
-        QCOMPARE(u32(22), 1123u);
-        QCOMPARE(u16(26), 1);
-        QCOMPARE(u16(28), 8);
-        QCOMPARE(u32(30), 0u);
-        QCOMPARE(u32(34), 893908u);
-        QCOMPARE(u32(38), 0u);
-        QCOMPARE(u32(42), 0u);
-        QCOMPARE(u32(46), 256u);
-        QCOMPARE(u32(50), 0u);
+        const testsupport::BmpHeader saved = testsupport::readBmp(bytes);
+        QVERIFY(saved.valid);
+        QCOMPARE(saved.fileSize, quint32(SavedFileSize));
+        QCOMPARE(saved.reserved1, 0);
+        QCOMPARE(saved.reserved2, 0);
+        QCOMPARE(saved.dataOffset, 1078u);
+        QCOMPARE(saved.headerSize, 40u);
+        QCOMPARE(saved.width, 794);
+        QCOMPARE(saved.height, 1123);
+        QCOMPARE(saved.planes, 1);
+        QCOMPARE(saved.bitsPerPixel, 8);
+        QCOMPARE(saved.compression, 0u);
+        QCOMPARE(saved.imageSize, 893908u);
+        QCOMPARE(saved.pixelsPerMetreX, 0);
+        QCOMPARE(saved.pixelsPerMetreY, 0);
+        QCOMPARE(saved.coloursUsed, 256u);
+        QCOMPARE(saved.coloursImportant, 0u);
         for (int row = 0; row < 1123; ++row) {
             const int padding = 1078 + row * RowBytes + 794;
             QVERIFY2(bytes[padding] == 0 && bytes[padding + 1] == 0, qPrintable(QString::number(row)));

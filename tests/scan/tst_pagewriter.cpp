@@ -5,6 +5,8 @@
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 
+#include "BmpHeader.h"
+
 #include "RasterLimits.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +70,7 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scan::PageWriter::write(row.page, path);
 
-    const scantest::BmpHeader bmp = scantest::readBmp(path);
+    const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
     ASSERT_TRUE(bmp.valid);
     const auto stride =
         static_cast<std::uint32_t>(raster::RowStride(kWidth, static_cast<unsigned>(row.bitsPerPixel)));

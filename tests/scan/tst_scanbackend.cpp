@@ -10,6 +10,8 @@
 #include "ScanTestSupport.h"
 #include "ScannerDevice.h"
 
+#include "BmpHeader.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -233,7 +235,7 @@ void TestScanBackend::scanWritesThePage()
     const ScanResult result = scan::runScan(nullptr, device, settings, path);
     QVERIFY2(result.succeeded(), qPrintable(result.message));
 
-    const scantest::BmpHeader bmp = scantest::readBmp(path);
+    const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
     QVERIFY(bmp.valid);
     QCOMPARE(int(bmp.bitsPerPixel), bitsPerPixel);
     QCOMPARE(bmp.width, width);
