@@ -118,6 +118,23 @@ class DispatchTest : public QObject
         host.CallMethod(102);
     }
 
+    void statusWithoutATextOfItsOwnIsNamedByItsHexDigits_data()
+    {
+        QTest::addColumn<quint32>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters among the digits") << quint32(0x8000abcd) << "Error 0x8000ABCD";
+        QTest::newRow("leading zeros kept") << quint32(0x00000bad) << "Error 0x00000BAD";
+        QTest::newRow("digits only") << quint32(0x80070005) << "Error 0x80070005";
+        QTest::newRow("a status with a text of its own") << quint32(0x80040154) << "Class not registered";
+    }
+    void statusWithoutATextOfItsOwnIsNamedByItsHexDigits()
+    {
+        QFETCH(quint32, status);
+        QFETCH(QString, message);
+        QCOMPARE(SystemMessage(HResultOf(status)), message);
+        QCOMPARE(QString::fromUtf8(OleSysError(HResultOf(status)).what()), message);
+    }
+
     void controlWithoutItsDispatchInterfaceFailsEveryMethodCall()
     {
         Host host;
