@@ -31,12 +31,11 @@ QFont FontOf(const wd::Font &f)
     return font;
 }
 
-QPushButton *CreateButton(const wd::Button &description, QWidget *parent)
+toolkit::Button *CreateButton(const wd::Button &description, QWidget *parent)
 {
-    auto *button = new QPushButton(QString::fromUtf8(description.caption), parent);
-    button->setObjectName(QString::fromUtf8(description.name));
+    auto *button = new toolkit::Button(QString::fromUtf8(description.name),
+                                       QString::fromUtf8(description.caption), parent);
     button->setFont(FontOf(wd::ButtonFont));
-    button->setAutoDefault(false);
     Place(button, description.bounds);
     return button;
 }
@@ -154,7 +153,7 @@ void TForm1::BindEvents()
 {
     // A button and its action are bound separately to the same handler.
     const struct {
-        QPushButton *button;
+        toolkit::Button *button;
         toolkit::Action *action;
         void (TForm1::*handler)(QObject *);
     } bindings[] = {
@@ -164,7 +163,7 @@ void TForm1::BindEvents()
     };
     for (const auto &b : bindings) {
         const auto handler = b.handler;
-        QPushButton *button = b.button;
+        toolkit::Button *button = b.button;
         connect(button, &QPushButton::clicked, this,
                 [this, handler, button] { toolkit::RunHandler([=, this] { (this->*handler)(button); }); });
         b.action->SetOnExecute([this, handler](QObject *sender) { (this->*handler)(sender); });

@@ -4,13 +4,13 @@
 #include "ScanLibCtl_TLB.h"
 
 #include "ActionList.h"
+#include "Button.h"
 #include "Panel.h"
 #include "PictureHolder.h"
 #include "SavePictureDialog.h"
 #include "StatusBar.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -29,18 +29,18 @@ class TForm1 : public QWidget
     ~TForm1() override;
 
     toolkit::Panel *Panel1;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QPushButton *Button7;
-    QPushButton *Button9;
+    toolkit::Button *Button1;
+    toolkit::Button *Button2;
+    toolkit::Button *Button7;
+    toolkit::Button *Button9;
     toolkit::Panel *Panel2;
     toolkit::PictureHolder *Image1;
     TImgEdit *ImgEdit1;
     toolkit::SavePictureDialog *SavePictureDialog1;
     QComboBox *ComboBox1;
     TImgScan *ImgScan1;
-    QPushButton *Button3;
-    QPushButton *Button4;
+    toolkit::Button *Button3;
+    toolkit::Button *Button4;
     toolkit::StatusBar *StatusBar1;
     toolkit::ActionList *MyAction;
     toolkit::Action *Adevice;

@@ -29,7 +29,6 @@ inline constexpr Bounds ImgEdit1{1, 1, 798, 502};
 inline constexpr Bounds ImgScan1{224, 16, 32, 32};
 inline constexpr Bounds StatusBar1{0, 475, 796, 25};
 inline constexpr Bounds ComboBox1{327, 13, 256, 21};
-inline constexpr int ComboBox1ItemHeight = 13;
 inline constexpr int ComboBox1DropDownCount = 8;
 inline constexpr int StatusBar1Panel0Width = 200;
 inline constexpr int StatusBar1Panel1Width = 50;

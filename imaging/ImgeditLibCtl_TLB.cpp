@@ -17,13 +17,9 @@ constexpr int BorderWidth = 1;
 
 } // namespace
 
-const automation::ControlData &TImgEdit::Data()
+automation::ControlData TImgEdit::Data()
 {
-    // The twenty events of the control; none is handled.
-    static const automation::ControlData data{
-        CLASS_ImgEdit, DIID__DImgEdit, DIID__DImgEditEvents, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                                              11, 12, 13, 14, 15, 16, 17, 18, 19, -609}};
-    return data;
+    return {CLASS_ImgEdit, DIID__DImgEdit, DIID__DImgEditEvents};
 }
 
 TImgEdit::TImgEdit(const QString &name, const QByteArray &designData, QWidget *parent)

@@ -30,7 +30,7 @@ class TImgEdit : public automation::OleControl
     void RotateDisplayedImage();
     void WriteDisplayedImage(const QString &fileName);
 
-    static const automation::ControlData &Data();
+    static automation::ControlData Data();
 };
 
 } // namespace ImgeditLibCtl_TLB

@@ -14,12 +14,9 @@ constexpr automation::DispId Id(ImgScanDispId id)
 
 } // namespace
 
-const automation::ControlData &TImgScan::Data()
+automation::ControlData TImgScan::Data()
 {
-    // OnScanStarted, OnScanDone, OnPageDone, OnScanUIDone; none is handled.
-    static const automation::ControlData data{
-        CLASS_ImgScan, DIID__DImgScan, DIID__DImgScanEvents, {1, 2, 3, 4}};
-    return data;
+    return {CLASS_ImgScan, DIID__DImgScan, DIID__DImgScanEvents};
 }
 
 TImgScan::TImgScan(const QString &name, const QByteArray &designData, QWidget *parent)

@@ -36,7 +36,7 @@ class TImgScan : public automation::OleControl
     std::int32_t RunScan();
     std::int32_t ReleaseScanner();
 
-    static const automation::ControlData &Data();
+    static automation::ControlData Data();
 };
 
 } // namespace ScanLibCtl_TLB

@@ -9,7 +9,7 @@ run_packages=(
 )
 test_packages=(
   "${run_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
-  cups cups-ipp-utils cups-filters poppler-utils xauth
+  cups cups-ipp-utils cups-filters poppler-utils xauth xvfb openbox xdotool
 )
 
 case "${1:-}" in

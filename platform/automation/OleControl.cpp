@@ -20,9 +20,9 @@ OleControl::OleControl(const QString &name, const ControlData &controlData, cons
     : QWidget(parent), m_data(controlData), m_sink(std::make_unique<IgnoringSink>())
 {
     setObjectName(name);
-    ControlFactory *factory = ControlRegistry::FactoryFor(controlData.classId);
+    ControlFactory *factory = ControlRegistry::FactoryFor(m_data.classId);
     if (factory)
-        m_control = factory->CreateInstance(controlData.classId, this);
+        m_control = factory->CreateInstance(m_data.classId, this);
     if (!m_control)
         throw OleSysError(REGDB_E_CLASSNOTREG);
 
@@ -36,7 +36,7 @@ OleControl::OleControl(const QString &name, const ControlData &controlData, cons
     m_window->setParent(this);
     toolkit::SetAlign(m_window, toolkit::Align::Client);
     m_window->show();
-    m_control->Advise(controlData.eventIid, m_sink.get());
+    m_control->Advise(m_data.eventIid, m_sink.get());
 }
 
 // The control's window belongs to this widget and goes with it; the control itself must outlive it.

@@ -9,7 +9,6 @@
 
 #include <initializer_list>
 #include <memory>
-#include <vector>
 
 namespace automation
 {
@@ -19,7 +18,6 @@ struct ControlData {
     QUuid classId;
     QUuid dispatchIid;
     QUuid eventIid;
-    std::vector<DispId> eventDispIds;
 };
 
 // Hosts one control in a window: creates it by class id from the control plug-ins, hands it its design
@@ -52,7 +50,8 @@ class OleControl : public QWidget, public ControlSite, public toolkit::Accelerat
   private:
     class IgnoringSink;
 
-    const ControlData &m_data;
+    // A copy: wrappers hand over their data as a temporary.
+    const ControlData m_data;
     std::unique_ptr<IgnoringSink> m_sink;
     std::unique_ptr<Control> m_control;
     QWidget *m_window = nullptr;

@@ -32,8 +32,7 @@ QString SystemMessage(HResult status)
         return QStringLiteral("Class not registered");
     default:
         return QStringLiteral("Error 0x%1")
-            .arg(static_cast<quint32>(status), 8, 16, QLatin1Char('0'))
-            .toUpper();
+            .arg(QString::number(static_cast<quint32>(status), 16).toUpper(), 8, QLatin1Char('0'));
     }
 }
 

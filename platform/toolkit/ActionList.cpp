@@ -30,7 +30,7 @@ QKeySequence KeySequenceOf(ShortCut shortCut)
 }
 
 Action::Action(const QString &name, const QString &caption, ShortCut shortCut, QObject *parent)
-    : QAction(caption, parent), m_shortCut(shortCut)
+    : QAction(caption, parent)
 {
     setObjectName(name);
     setShortcut(KeySequenceOf(shortCut));

@@ -32,15 +32,13 @@ class Action : public QAction
     Action(const QString &name, const QString &caption, ShortCut shortCut, QObject *parent);
 
     void SetOnExecute(std::function<void(QObject *sender)> handler);
-    ShortCut GetShortCut() const { return m_shortCut; }
 
   private:
-    ShortCut m_shortCut;
     std::function<void(QObject *)> m_onExecute;
 };
 
-// The action list of a window. Its actions are tried in list order; a key that matches one is used
-// up and never reaches the focused control.
+// The action list of a window. A key that matches an action's shortcut runs it and never reaches the
+// focused control, unless a hosted component takes the key first (AcceleratorRouter).
 class ActionList : public QObject
 {
     Q_OBJECT

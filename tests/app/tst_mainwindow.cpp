@@ -22,12 +22,7 @@ namespace
 
 QStringList Log(automation::OleControl *host)
 {
-    automation::DispParams none;
-    Variant log;
-    automation::ExceptionInfo ignored;
-    host->HostedControl()->Invoke(RecordingControl::Log, automation::InvokeKind::PropertyGet, none, &log,
-                                  &ignored);
-    return log.AsBStr().split(u'\n');
+    return RecordedCalls(*host->HostedControl());
 }
 
 void Configure(automation::OleControl *host, automation::DispId id, const Variant &value)
@@ -203,6 +198,58 @@ class MainWindowTest : public QObject
         QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(Log(control).mid(before), (QStringList{call, call}));
+    }
+
+    void focusedButtonIsClickedBySpaceAndEnter_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("call");
+        const struct {
+            const char *label;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                    {"Return", Qt::Key_Return, Qt::NoModifier},
+                    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+        for (const auto &k : keys) {
+            QTest::addRow("%s on flip", k.label) << "Button3" << int(k.key) << int(k.modifiers) << "call 311";
+            QTest::addRow("%s on rotate", k.label)
+                << "Button4" << int(k.key) << int(k.modifiers) << "call 321 ERROR:80020004";
+        }
+    }
+    void focusedButtonIsClickedBySpaceAndEnter()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, call);
+        auto *target = form->findChild<QPushButton *>(button);
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+        const qsizetype before = Log(form->ImgEdit1).size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Log(form->ImgEdit1).mid(before), QStringList{call});
+    }
+
+    void heldEnterClicksOnceAndElsewhereClicksNothing()
+    {
+        form->Button3->setFocus();
+        QWindow *window = form->windowHandle();
+        const qsizetype before = Log(form->ImgEdit1).size();
+        qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, {}, false);
+        qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, {}, true);
+        qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, {}, true);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, {}, false);
+        QCOMPARE(Log(form->ImgEdit1).mid(before), QStringList{"call 311"});
+
+        // Enter in the printer box or the view belongs to them, not to a button of the window.
+        form->ComboBox1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        form->ImgEdit1->ControlWindow()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(Log(form->ImgEdit1).mid(before), QStringList{"call 311"});
     }
 
     void f4InTheComboBoxRotatesAndLeavesItsListClosed()

@@ -1,7 +1,10 @@
-// The automation host against recording controls: how calls are marshalled, how failures surface,
-// and how design data reaches a control.
+// The automation host against recording controls registered under the imaging controls' ids: how
+// calls are marshalled, how failures surface, and how design data reaches a control.
 
 #include "RecordingControl.h"
+
+#include "ImgeditLibCtl_TLB.h"
+#include "ScanLibCtl_TLB.h"
 
 #include "DesignData.h"
 #include "OleControl.h"
@@ -9,25 +12,27 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace automation;
+using ImgeditLibCtl_TLB::ImgEditDispId;
+using ImgeditLibCtl_TLB::TImgEdit;
+using ScanLibCtl_TLB::ImgScanDispId;
+using ScanLibCtl_TLB::TImgScan;
 
 namespace
 {
 
-const QUuid ScanClass{"{84926CA0-2941-101C-816F-0E6013114B7F}"};
-const QUuid ScanDispatch{"{84926CA1-2941-101C-816F-0E6013114B7F}"};
-
-const ControlData &RecorderData()
+template <class MemberId> constexpr DispId Id(MemberId id)
 {
-    static const ControlData data{
-        ScanClass, ScanDispatch, QUuid("{84926CA2-2941-101C-816F-0E6013114B7F}"), {1}};
-    return data;
+    return static_cast<DispId>(id);
 }
 
+// The control data is the wrapper's, handed over as a temporary: the host must keep what it needs.
 class Host : public OleControl
 {
   public:
-    explicit Host(const QByteArray &designData = {}, const ControlData &controlData = RecorderData())
+    explicit Host(const QByteArray &designData = {}, const ControlData &controlData = TImgScan::Data())
         : OleControl(QStringLiteral("Host"), controlData, designData, nullptr)
     {
     }
@@ -40,14 +45,7 @@ class Host : public OleControl
         ExceptionInfo ignored;
         HostedControl()->Invoke(id, InvokeKind::PropertyPut, params, nullptr, &ignored);
     }
-    QStringList Log()
-    {
-        DispParams none;
-        Variant log;
-        ExceptionInfo ignored;
-        HostedControl()->Invoke(RecordingControl::Log, InvokeKind::PropertyGet, none, &log, &ignored);
-        return log.AsBStr().split(u'\n');
-    }
+    QStringList Log() { return RecordedCalls(*HostedControl()); }
 };
 
 } // namespace
@@ -67,29 +65,34 @@ class DispatchTest : public QObject
     void propertyPutPassesOneNamedValue()
     {
         Host host;
-        host.SetProperty(1, Variant::BStr("/tmp/x/0"));
-        host.SetProperty(15, Variant::R4(50.0f));
-        QCOMPARE(host.Log().mid(2), (QStringList{"put 1 BSTR:/tmp/x/0", "put 15 R4:50"}));
+        host.SetProperty(Id(ImgScanDispId::Image), Variant::BStr("/tmp/x/0"));
+        host.SetProperty(Id(ImgScanDispId::Zoom), Variant::R4(50.0f));
+        QCOMPARE(host.Log().mid(2),
+                 (QStringList{QStringLiteral("put %1 BSTR:/tmp/x/0").arg(Id(ImgScanDispId::Image)),
+                              QStringLiteral("put %1 R4:50").arg(Id(ImgScanDispId::Zoom))}));
     }
 
     void methodArgumentsTravelLastFirst()
     {
-        Host host;
-        host.CallMethod(343, {Variant::BStr("/tmp/0.bmp"), Variant::Omitted(), Variant::Omitted(),
-                              Variant::Omitted(), Variant::Omitted(), Variant::Omitted()});
-        host.CallMethod(321, {Variant::Omitted()});
+        Host host({}, TImgEdit::Data());
+        host.CallMethod(Id(ImgEditDispId::WriteDisplayedImage),
+                        {Variant::BStr("/tmp/0.bmp"), Variant::Omitted(), Variant::Omitted(),
+                         Variant::Omitted(), Variant::Omitted(), Variant::Omitted()});
+        host.CallMethod(Id(ImgEditDispId::RotateDisplayedImage), {Variant::Omitted()});
         QCOMPARE(host.Log().mid(2),
-                 (QStringList{"call 343 ERROR:80020004 ERROR:80020004 ERROR:80020004 ERROR:80020004 "
-                              "ERROR:80020004 BSTR:/tmp/0.bmp",
-                              "call 321 ERROR:80020004"}));
+                 (QStringList{
+                     QStringLiteral("call %1 ERROR:80020004 ERROR:80020004 ERROR:80020004 "
+                                    "ERROR:80020004 ERROR:80020004 BSTR:/tmp/0.bmp")
+                         .arg(Id(ImgEditDispId::WriteDisplayedImage)),
+                     QStringLiteral("call %1 ERROR:80020004").arg(Id(ImgEditDispId::RotateDisplayedImage))}));
     }
 
     void booleanResultIsAVariantBool()
     {
         Host host;
-        QVERIFY(host.CallMethod(104).AsBool());
+        QVERIFY(host.CallMethod(Id(ImgScanDispId::ScannerReady)).AsBool());
         host.Test(RecordingControl::ReadyAnswer, Variant::Bool(false));
-        const Variant answer = host.CallMethod(104);
+        const Variant answer = host.CallMethod(Id(ImgScanDispId::ScannerReady));
         QCOMPARE(answer.Type(), VarType::Bool);
         QVERIFY(!answer.AsBool());
     }
@@ -99,7 +102,8 @@ class DispatchTest : public QObject
         QTest::addColumn<int>("hook");
         QTest::addColumn<QString>("message");
         QTest::newRow("the control's own description")
-            << int(RecordingControl::FailAt) << "recorder refused 102";
+            << int(RecordingControl::FailAt)
+            << QStringLiteral("recorder refused %1").arg(Id(ImgScanDispId::RunScan));
         QTest::newRow("the system's text for the status")
             << int(RecordingControl::FailPlainAt) << "Unspecified error";
     }
@@ -108,29 +112,56 @@ class DispatchTest : public QObject
         QFETCH(int, hook);
         QFETCH(QString, message);
         Host host;
-        host.Test(hook, Variant::I4(102));
+        host.Test(hook, Variant::I4(Id(ImgScanDispId::RunScan)));
         try {
-            host.CallMethod(102);
+            host.CallMethod(Id(ImgScanDispId::RunScan));
             QFAIL("no exception");
         } catch (const toolkit::Error &e) {
             QCOMPARE(QString::fromUtf8(e.what()), message);
         }
-        host.CallMethod(102);
+        host.CallMethod(Id(ImgScanDispId::RunScan));
+    }
+
+    void statusWithoutATextOfItsOwnIsNamedByItsHexDigits_data()
+    {
+        QTest::addColumn<quint32>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters among the digits") << quint32(0x8000abcd) << "Error 0x8000ABCD";
+        QTest::newRow("leading zeros kept") << quint32(0x00000bad) << "Error 0x00000BAD";
+        QTest::newRow("digits only") << quint32(0x80070005) << "Error 0x80070005";
+        QTest::newRow("a status with a text of its own") << quint32(0x80040154) << "Class not registered";
+    }
+    void statusWithoutATextOfItsOwnIsNamedByItsHexDigits()
+    {
+        QFETCH(quint32, status);
+        QFETCH(QString, message);
+        QCOMPARE(SystemMessage(HResultOf(status)), message);
+        QCOMPARE(QString::fromUtf8(OleSysError(HResultOf(status)).what()), message);
     }
 
     void controlWithoutItsDispatchInterfaceFailsEveryMethodCall()
     {
         Host host;
         host.Test(RecordingControl::HideDispatch, Variant::Bool(true));
-        QVERIFY_THROWS_EXCEPTION(IntfCastError, host.CallMethod(105));
-        host.SetProperty(1, Variant::BStr("still works"));
+        QVERIFY_THROWS_EXCEPTION(IntfCastError, host.CallMethod(Id(ImgScanDispId::ChooseSource)));
+        host.SetProperty(Id(ImgScanDispId::Image), Variant::BStr("still works"));
+    }
+
+    void hostKeepsItsOwnControlData()
+    {
+        auto data = std::make_unique<ControlData>(TImgScan::Data());
+        Host host({}, *data);
+        // What the caller handed over is overwritten and then gone; the host calls on regardless.
+        *data = ControlData{};
+        data.reset();
+        QCOMPARE(host.CallMethod(Id(ImgScanDispId::ChooseSource)).AsI4(), 0);
+        QCOMPARE(host.Log().last(), QStringLiteral("call %1").arg(Id(ImgScanDispId::ChooseSource)));
     }
 
     void unknownClassIdCannotBeCreated()
     {
-        static const ControlData unknown{QUuid("{00000000-1111-2222-3333-444444444444}"), {}, {}, {}};
         try {
-            Host host({}, unknown);
+            Host host({}, ControlData{QUuid("{00000000-1111-2222-3333-444444444444}"), {}, {}});
             QFAIL("created");
         } catch (const OleSysError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Class not registered"));

@@ -4,10 +4,14 @@
 #include "ImgEditInterface.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using automation::DISP_E_EXCEPTION;
 using automation::DISP_E_PARAMNOTOPTIONAL;
@@ -74,6 +78,39 @@ quint16 BitsPerPixelOf(const QString &bmp)
     const QByteArray header = f.read(54);
     return qFromLittleEndian<quint16>(header.constData() + 28);
 }
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// While it lives, a write that takes a file past the given size fails as on a full disk; a file-size
+// limit stands in for the disk, since running as root gets past write protection.
+class SmallDisk
+{
+  public:
+    explicit SmallDisk(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~SmallDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedSignal);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool IsSet() const { return m_set; }
+
+  private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = nullptr;
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -184,12 +221,35 @@ class ImgEditTest : public QObject
 
     void failedWriteLeavesNoFileAndTheOldOneIntact()
     {
-        QVERIFY(Asymmetric().save(Path("in.bmp")));
+        // 64 x 64 in colour: some 12 KB to write.
+        QVERIFY(Asymmetric().scaled(64, 64).save(Path("in.bmp")));
         imgedit::ImgEditControl control(nullptr);
         Show(control, Path("in.bmp"));
         const Call missingFolder = Write(control, Path("no/such/folder/0.bmp"));
         QCOMPARE(missingFolder.status, DISP_E_EXCEPTION);
         QVERIFY(missingFolder.description.contains(QStringLiteral("no/such/folder/0.bmp")));
+        QVERIFY(!QFile::exists(Path("no")));
+
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("0.bmp"));
+        QByteArray oldBytes(5000, '\0');
+        for (int i = 0; i < oldBytes.size(); ++i)
+            oldBytes[i] = char(i * 7 + 1);
+        QFile old(name);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(oldBytes), oldBytes.size());
+        old.close();
+        Call full{};
+        {
+            SmallDisk disk(1000);
+            QVERIFY(disk.IsSet());
+            full = Write(control, name);
+        }
+        QCOMPARE(full.status, DISP_E_EXCEPTION);
+        QVERIFY2(full.description.contains(name), qPrintable(full.description));
+        QCOMPARE(ReadAll(name), oldBytes);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("0.bmp")});
     }
 
     void largePageIsShown()

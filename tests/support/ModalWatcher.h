@@ -1,33 +1,40 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
+#include <memory>
 
+class QObject;
 class QTimer;
 class QWidget;
 
 // Runs an action that may open modal boxes and closes each one as it appears, remembering its caption
-// and text and whether the given window was visible at that moment.
+// and text and which other windows were on screen when it was shown.
 struct SeenBox {
     QString caption;
     QString text;
-    bool windowVisible = false;
+    QList<const QWidget *> visibleWindows;
 };
 
 class ModalWatcher
 {
   public:
-    explicit ModalWatcher(const QWidget *window = nullptr);
+    ModalWatcher();
     ~ModalWatcher();
 
     const QList<SeenBox> &Seen() const { return m_seen; }
 
   private:
+    class ShowSpy;
+
     void Poll();
 
-    const QWidget *m_window;
     QList<SeenBox> m_seen;
+    // The windows on screen as each box was shown, until the box is closed; a box is closed a poll
+    // later, when more may have happened.
+    QHash<const QObject *, QList<const QWidget *>> m_windowsAtShow;
+    std::unique_ptr<ShowSpy> m_spy;
     QTimer *m_timer;
 };

@@ -50,17 +50,18 @@ int main(int argc, char **argv)
         ModalWatcher watcher;
         Application.CreateForm(form);
         Check(form != nullptr, "a failing creation handler still gives the window");
-        Check(watcher.Seen().size() == 1 && !watcher.Seen()[0].windowVisible,
-              "its error box appears before the window is shown");
-        Check(watcher.Seen().value(0).text == "There is no default printer currently selected." &&
-                  watcher.Seen().value(0).caption == "Parvela",
-              "the box shows the message with a full stop under the application title");
         Check(form && !form->createFinished, "the handler ends at the error");
         QTimer::singleShot(0, [form] {
             Check(form->isVisible() && form->isMaximized(), "the window is shown maximised afterwards");
             form->close();
         });
         Check(Application.Run(form) == 0, "closing the window ends the program normally");
+        // Read once the program has run, so that a box put off until the window is up is seen too.
+        Check(watcher.Seen().size() == 1 && !watcher.Seen()[0].visibleWindows.contains(form),
+              "its error box appears before the window is shown");
+        Check(watcher.Seen().value(0).text == "There is no default printer currently selected." &&
+                  watcher.Seen().value(0).caption == "Parvela",
+              "the box shows the message with a full stop under the application title");
         delete form;
     }
     {

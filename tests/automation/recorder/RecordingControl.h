@@ -53,3 +53,13 @@ class RecordingControl : public automation::Control
     int m_acceleratorKey = 0;
     bool m_hideDispatch = false;
 };
+
+// The calls a recording control has seen so far, one per entry, read through its Log member.
+inline QStringList RecordedCalls(automation::Control &control)
+{
+    automation::DispParams none;
+    automation::Variant log;
+    automation::ExceptionInfo ignored;
+    control.Invoke(RecordingControl::Log, automation::InvokeKind::PropertyGet, none, &log, &ignored);
+    return log.AsBStr().split(u'\n');
+}
