@@ -3,12 +3,13 @@
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
 
+#include "BmpHeader.h"
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -69,14 +70,6 @@ QImage Asymmetric()
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
     return image;
-}
-
-quint16 BitsPerPixelOf(const QString &bmp)
-{
-    QFile f(bmp);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray header = f.read(54);
-    return qFromLittleEndian<quint16>(header.constData() + 28);
 }
 
 QByteArray ReadAll(const QString &path)
@@ -191,12 +184,12 @@ class ImgEditTest : public QObject
         page.setDotsPerMeterX(5906);  // 150 dpi
         page.setDotsPerMeterY(11811); // 300 dpi
         QVERIFY(page.save(Path("page.bmp")));
-        QCOMPARE(BitsPerPixelOf(Path("page.bmp")), bitsPerPixel);
+        QCOMPARE(testsupport::readBmpFile(Path("page.bmp")).bitsPerPixel, bitsPerPixel);
         imgedit::ImgEditControl control(nullptr);
         Show(control, Path("page.bmp"));
         Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
         QCOMPARE(Write(control, Path("turned.bmp")).status, S_OK);
-        QCOMPARE(BitsPerPixelOf(Path("turned.bmp")), bitsPerPixel);
+        QCOMPARE(testsupport::readBmpFile(Path("turned.bmp")).bitsPerPixel, bitsPerPixel);
         const QImage turned(Path("turned.bmp"));
         QCOMPARE(turned.size(), QSize(7, 13));
         QCOMPARE(turned.dotsPerMeterX(), 11811);
