@@ -4,6 +4,7 @@
 //   status          write the printer panel's text
 //   press KEY       press F1..F6 in the main window
 //   printer NAME    pick NAME in the printer box as from its list
+//   grab FILE       save a picture of the main window as FILE (PNG)
 //   quit            close the main window
 // and writes what it saw, one line each, to the file PARVELA_DRIVE_REPORT: "status: TEXT",
 // "box: TEXT" for each message box (closed with OK), "driver: PROBLEM" when a step cannot be taken.
@@ -87,6 +88,8 @@ bool Step(QWidget &window, const QString &step, Report &report)
             report.Line(QStringLiteral("box"), seen.text);
         return true;
     }
+    if (verb == QLatin1String("grab"))
+        return window.grab().save(argument, "PNG");
     if (verb == QLatin1String("quit")) {
         window.close();
         return true;
