@@ -105,16 +105,19 @@ class PrivateSaned
         m_process.setChildProcessModifier([] { setsid(); });
         m_process.setStandardOutputFile(folder + QStringLiteral("/saned.log"));
         m_process.setStandardErrorFile(folder + QStringLiteral("/saned.log"), QIODevice::Append);
-        m_process.start(saned, {QStringLiteral("-l"), QStringLiteral("-e"), QStringLiteral("-d"), QStringLiteral("1"),
-                                QStringLiteral("-b"), m_address, QStringLiteral("-p"), QString::number(SanePort)});
+        m_process.start(saned, {QStringLiteral("-l"), QStringLiteral("-e"), QStringLiteral("-d"),
+                                QStringLiteral("1"), QStringLiteral("-b"), m_address, QStringLiteral("-p"),
+                                QString::number(SanePort)});
         if (!m_process.waitForStarted()) {
             m_failure = QStringLiteral("saned did not start: ") + m_process.errorString();
             return;
         }
-        if (!QTest::qWaitFor([this] { return PortIsFree(m_address, true) || m_process.state() != QProcess::Running; },
-                             10000) ||
+        if (!QTest::qWaitFor(
+                [this] { return PortIsFree(m_address, true) || m_process.state() != QProcess::Running; },
+                10000) ||
             m_process.state() != QProcess::Running)
-            m_failure = QStringLiteral("saned is not listening on %1; see %2/saned.log").arg(m_address, folder);
+            m_failure =
+                QStringLiteral("saned is not listening on %1; see %2/saned.log").arg(m_address, folder);
     }
     ~PrivateSaned() { Kill(); }
     PrivateSaned(const PrivateSaned &) = delete;
@@ -190,8 +193,8 @@ class NetworkScannerTest : public QObject
         // This program's SANE: the local virtual scanner, and the net backend asking both servers.
         // SANE reads its folder once per process, before the window's controls first ask it.
         const QString client = m_temp.filePath(QStringLiteral("client"));
-        const QString failure = WriteSaneConfig(client, {QStringLiteral("--only-test"), QStringLiteral("--backend"),
-                                                         QStringLiteral("net")});
+        const QString failure = WriteSaneConfig(
+            client, {QStringLiteral("--only-test"), QStringLiteral("--backend"), QStringLiteral("net")});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QFile hosts(client + QStringLiteral("/net.conf"));
         QVERIFY(hosts.open(QIODevice::WriteOnly));
@@ -229,14 +232,17 @@ class NetworkScannerTest : public QObject
             },
             [&](QWidget *dialog) {
                 QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-                QPushButton *cancel = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
+                QPushButton *cancel =
+                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
                 auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
                 constexpr int NameColumn = 2;
                 const auto row = [devices](const QString &name) {
-                    const QList<QTreeWidgetItem *> found = devices->findItems(name, Qt::MatchExactly, NameColumn);
+                    const QList<QTreeWidgetItem *> found =
+                        devices->findItems(name, Qt::MatchExactly, NameColumn);
                     if (found.isEmpty())
                         return QStringList{};
-                    return QStringList{found.front()->text(0), found.front()->text(1), found.front()->text(2)};
+                    return QStringList{found.front()->text(0), found.front()->text(1),
+                                       found.front()->text(2)};
                 };
                 // A missing row is reported after the dialog closes; waiting ends either way.
                 (void)QTest::qWaitFor(

@@ -110,7 +110,8 @@ void Drive()
         QCoreApplication::exit(99);
         return;
     }
-    const QStringList steps = qEnvironmentVariable("PARVELA_DRIVE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList steps =
+        qEnvironmentVariable("PARVELA_DRIVE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &step : steps) {
         if (!Step(*window, step.trimmed(), *report)) {
             report->Line(QStringLiteral("driver"), QStringLiteral("cannot take the step \"%1\"").arg(step));

@@ -29,8 +29,9 @@ const QString ChosenQueue = QStringLiteral("FileLetter");
 QByteArray Digest(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray();
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 bool RunsAsRoot()
@@ -41,7 +42,8 @@ bool RunsAsRoot()
 // chmod -R on a tree; links are left alone.
 bool ChangeModes(const QString &path, mode_t add, mode_t remove)
 {
-    struct stat status {};
+    struct stat status {
+    };
     const QByteArray encoded = QFile::encodeName(path);
     if (lstat(encoded.constData(), &status) != 0)
         return false;
@@ -50,8 +52,8 @@ bool ChangeModes(const QString &path, mode_t add, mode_t remove)
     if (chmod(encoded.constData(), (status.st_mode | add) & ~remove) != 0)
         return false;
     if (S_ISDIR(status.st_mode))
-        for (const QString &entry : QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                                         QDir::NoDotAndDotDot))
+        for (const QString &entry :
+             QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             if (!ChangeModes(path + QLatin1Char('/') + entry, add, remove))
                 return false;
     return true;
@@ -62,8 +64,8 @@ bool GiveTo(const QString &path, const passwd &user)
     if (lchown(QFile::encodeName(path).constData(), user.pw_uid, user.pw_gid) != 0)
         return false;
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-        for (const QString &entry : QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                                         QDir::NoDotAndDotDot))
+        for (const QString &entry :
+             QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             if (!GiveTo(path + QLatin1Char('/') + entry, user))
                 return false;
     return true;
@@ -130,15 +132,16 @@ class InstalledProgramTest : public QObject
             return access(QFile::encodeName(folder).constData(), W_OK) == 0;
         QString output;
         return Run(QStringLiteral("runuser"),
-                   {QStringLiteral("-u"), QLatin1String(OtherUser), QStringLiteral("--"), QStringLiteral("test"),
-                    QStringLiteral("-w"), folder},
+                   {QStringLiteral("-u"), QLatin1String(OtherUser), QStringLiteral("--"),
+                    QStringLiteral("test"), QStringLiteral("-w"), folder},
                    output);
     }
 
   private slots:
     void initTestCase()
     {
-        QVERIFY2(!SharedServer().isEmpty(), "start the tests with scripts/test.sh, which starts the print server");
+        QVERIFY2(!SharedServer().isEmpty(),
+                 "start the tests with scripts/test.sh, which starts the print server");
         QVERIFY(m_temp.isValid());
         m_root = m_temp.path();
         // Every account may enter the test's folder; only the program's user may enter its home.
@@ -157,9 +160,11 @@ class InstalledProgramTest : public QObject
 
         passwd *found = nullptr;
         if (RunsAsRoot())
-            QVERIFY(getpwnam_r(OtherUser, &m_user, m_userBuffer.data(), m_userBuffer.size(), &found) == 0 && found);
+            QVERIFY(getpwnam_r(OtherUser, &m_user, m_userBuffer.data(), m_userBuffer.size(), &found) == 0 &&
+                    found);
         else
-            QVERIFY(getpwuid_r(geteuid(), &m_user, m_userBuffer.data(), m_userBuffer.size(), &found) == 0 && found);
+            QVERIFY(getpwuid_r(geteuid(), &m_user, m_userBuffer.data(), m_userBuffer.size(), &found) == 0 &&
+                    found);
         m_home = m_root + QStringLiteral("/home");
         QVERIFY(QDir().mkpath(m_home + QStringLiteral("/runtime")));
         QVERIFY(ChangeModes(m_home, 0700, 0077));
@@ -186,8 +191,8 @@ class InstalledProgramTest : public QObject
     void theFirstRunKeepsTheUsersFilesInTheUsersFolder()
     {
         int exitCode = -1;
-        const QStringList report = RunInstalled(
-            QStringLiteral("status;press F2;printer %1;status;quit").arg(ChosenQueue), exitCode);
+        const QStringList report =
+            RunInstalled(QStringLiteral("status;press F2;printer %1;status;quit").arg(ChosenQueue), exitCode);
         QCOMPARE(exitCode, 0);
         QCOMPARE(report.size(), 2);
         QVERIFY2(report[0].startsWith(PrinterPanel), qPrintable(report.join('\n')));
@@ -204,7 +209,8 @@ class InstalledProgramTest : public QObject
                      settings.contains(QStringLiteral("device=") + ChosenQueue),
                  qPrintable(settings));
 
-        struct stat folder {};
+        struct stat folder {
+        };
         QCOMPARE(stat(QFile::encodeName(m_userFolder).constData(), &folder), 0);
         QCOMPARE(int(folder.st_mode & 07777), 0700);
         QCOMPARE(folder.st_uid, m_user.pw_uid);

@@ -56,7 +56,8 @@ QImage PaintSvg(const QString &fileName, QString &problem)
         } else if (svg.name() == QLatin1String("rect") && !image.isNull()) {
             QPainter painter(&image);
             painter.fillRect(a.value(QStringLiteral("x")).toInt(), a.value(QStringLiteral("y")).toInt(),
-                             a.value(QStringLiteral("width")).toInt(), a.value(QStringLiteral("height")).toInt(),
+                             a.value(QStringLiteral("width")).toInt(),
+                             a.value(QStringLiteral("height")).toInt(),
                              QColor(a.value(QStringLiteral("fill")).toString()));
         } else {
             problem = QStringLiteral("unexpected element ") + svg.name().toString();
@@ -117,10 +118,7 @@ class PackageTest : public QObject
     }
 
     // Nothing outside the prefix, and nothing there but what the program needs.
-    void theInstallPutsExactlyTheProgramsFilesUnderThePrefix()
-    {
-        QCOMPARE(m_tree->Files(), ExpectedFiles());
-    }
+    void theInstallPutsExactlyTheProgramsFilesUnderThePrefix() { QCOMPARE(m_tree->Files(), ExpectedFiles()); }
 
     // The program finds its controls and its marker beside its own file, which /proc/self/exe names
     // through the link; a relative link keeps working wherever the tree is unpacked.
@@ -166,12 +164,13 @@ class PackageTest : public QObject
         QTest::addColumn<QStringList>("mustHold");
         QTest::newRow("name") << "Name" << QStringList{QStringLiteral("Parvela")};
         QTest::newRow("Chinese name") << "Name[zh_TW]" << QStringList{QStringLiteral("Parvela")};
-        QTest::newRow("keywords")
-            << "Keywords"
-            << QStringList{QStringLiteral("scan;"), QStringLiteral("copy;"), QStringLiteral("print;"),
-                           QStringLiteral("掃描;"), QStringLiteral("影印;"), QStringLiteral("列印;")};
+        QTest::newRow("keywords") << "Keywords"
+                                  << QStringList{QStringLiteral("scan;"),  QStringLiteral("copy;"),
+                                                 QStringLiteral("print;"), QStringLiteral("掃描;"),
+                                                 QStringLiteral("影印;"),  QStringLiteral("列印;")};
         QTest::newRow("Chinese keywords")
-            << "Keywords[zh_TW]" << QStringList{QStringLiteral("掃描;"), QStringLiteral("影印;"), QStringLiteral("列印;")};
+            << "Keywords[zh_TW]"
+            << QStringList{QStringLiteral("掃描;"), QStringLiteral("影印;"), QStringLiteral("列印;")};
         QTest::newRow("Chinese comment") << "Comment[zh_TW]" << QStringList{QStringLiteral("掃描")};
         QTest::newRow("beside the scanning tools")
             << "Categories" << QStringList{QStringLiteral("Graphics;"), QStringLiteral("Scanning;")};
@@ -185,7 +184,8 @@ class PackageTest : public QObject
         const QString value =
             DesktopValue(Read(m_tree->DataFile(QStringLiteral("applications/%1.desktop").arg(AppId))), key);
         for (const QString &part : mustHold)
-            QVERIFY2(value.contains(part), qPrintable(QStringLiteral("%1=%2 lacks %3").arg(key, value, part)));
+            QVERIFY2(value.contains(part),
+                     qPrintable(QStringLiteral("%1=%2 lacks %3").arg(key, value, part)));
     }
 
     // Each size is the window's own icon: whole multiples pixel for pixel, the others resampled
@@ -204,8 +204,8 @@ class PackageTest : public QObject
         QVERIFY(!source.isNull());
         if (size == 0) {
             QString problem;
-            const QImage drawn =
-                PaintSvg(m_tree->DataFile(QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(AppId)), problem);
+            const QImage drawn = PaintSvg(
+                m_tree->DataFile(QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(AppId)), problem);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QCOMPARE(drawn, source);
             return;
@@ -246,7 +246,8 @@ class PackageTest : public QObject
         QCOMPARE(debs.size(), 1);
         const QString deb = packages + QLatin1Char('/') + debs.front();
 
-        QVERIFY2(Run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}, output), qPrintable(output));
+        QVERIFY2(Run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}, output),
+                 qPrintable(output));
         QStringList files;
         for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "mode owner size date time ./path[ -> target]"
@@ -265,10 +266,11 @@ class PackageTest : public QObject
         };
         QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("parvela"));
         // From the libraries the program and its controls link (dpkg-shlibdeps), and what Qt loads by name.
-        for (const QString &depends : {QStringLiteral("libsane1"), QStringLiteral("libcups2"),
-                                       QStringLiteral("libqt6widgets6"), QStringLiteral("qt6-qpa-plugins"),
-                                       QStringLiteral("fonts-wqy-microhei")})
-            QVERIFY2(field(QStringLiteral("Depends")).contains(depends), qPrintable(field(QStringLiteral("Depends"))));
+        for (const QString &depends :
+             {QStringLiteral("libsane1"), QStringLiteral("libcups2"), QStringLiteral("libqt6widgets6"),
+              QStringLiteral("qt6-qpa-plugins"), QStringLiteral("fonts-wqy-microhei")})
+            QVERIFY2(field(QStringLiteral("Depends")).contains(depends),
+                     qPrintable(field(QStringLiteral("Depends"))));
         for (const QString &recommends : {QStringLiteral("sane-airscan"), QStringLiteral("ipp-usb")})
             QVERIFY2(field(QStringLiteral("Recommends")).contains(recommends),
                      qPrintable(field(QStringLiteral("Recommends"))));

@@ -67,7 +67,8 @@ class InstalledMark
 
 int ModeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     if (stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return static_cast<int>(status.st_mode & 07777);
