@@ -125,15 +125,15 @@ class InstalledProgramTest : public QObject
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // True when the account the program runs as may create files in the folder.
-    bool UserMayWrite(const QString &folder)
+    // What the account the program runs as may do with a path: "-w" write, "-r" read.
+    bool UserMay(const char *test, const QString &path)
     {
         if (!RunsAsRoot())
-            return access(QFile::encodeName(folder).constData(), W_OK) == 0;
+            return access(QFile::encodeName(path).constData(), qstrcmp(test, "-w") == 0 ? W_OK : R_OK) == 0;
         QString output;
         return Run(QStringLiteral("runuser"),
                    {QStringLiteral("-u"), QLatin1String(OtherUser), QStringLiteral("--"),
-                    QStringLiteral("test"), QStringLiteral("-w"), folder},
+                    QStringLiteral("test"), QLatin1String(test), path},
                    output);
     }
 
@@ -175,8 +175,13 @@ class InstalledProgramTest : public QObject
         // XDG_DATA_HOME is not set, so the folder is the default one.
         m_userFolder = m_home + QStringLiteral("/.local/share/parvela");
 
-        // The premise: the account cannot write the installed program's folder.
-        QVERIFY(!UserMayWrite(m_tree->ProgramFolder()));
+        // The premise: the account cannot write the installed program's folder, yet reaches all it
+        // needs (a temporary folder that others cannot enter would leave the program waiting for
+        // a driver that never loaded).
+        QVERIFY(!UserMay("-w", m_tree->ProgramFolder()));
+        for (const QString &needed : {m_tree->Command(), m_root + QStringLiteral("/driver.so"),
+                                      m_root + QStringLiteral("/sane/test.conf")})
+            QVERIFY2(UserMay("-r", needed), qPrintable(needed));
     }
 
     void cleanupTestCase()
