@@ -1,21 +1,24 @@
 #!/bin/bash
 # Installs the Debian packages that building, running and testing Parvela need, when missing.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|package
 set -euo pipefail
 
 run_packages=(
   build-essential cmake qt6-base-dev libsane-dev sane-utils libcups2-dev cups-client
   fonts-wqy-microhei fonts-liberation qt6-translations-l10n at-spi2-core dbus
 )
+# dpkg-shlibdeps (dpkg-dev) lists the package's library dependencies; CPack finds the binaries with file.
+package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages=(
-  "${run_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
-  cups cups-ipp-utils cups-filters poppler-utils xauth xvfb openbox xdotool
+  "${package_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
+  cups cups-ipp-utils cups-filters poppler-utils xauth xvfb openbox xdotool desktop-file-utils appstream
 )
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) wanted=("${package_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

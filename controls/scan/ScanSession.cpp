@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <thread>
 
 namespace scan
 {
@@ -18,6 +19,8 @@ namespace
 
 constexpr SANE_Int kReadSize = 64 * 1024;
 constexpr int kThreePassFrames = 3;
+// Between empty reads, so that waiting on a silent device does not keep a core busy.
+constexpr std::chrono::milliseconds kEmptyReadPause{5};
 
 // Ends the scan cycle on every path. SANE wants sane_cancel after a completed image too, not
 // only after a failed one: some backends keep the device locked until they see it.
@@ -91,6 +94,7 @@ QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
         checkStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
         assembler.beginFrame(parameters);
         ProgressMeter meter(progress, parameters, frame);
+        auto lastData = std::chrono::steady_clock::now();
 
         for (;;) {
             SANE_Int length = 0;
@@ -106,6 +110,13 @@ QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
             if (status == SANE_STATUS_EOF)
                 break;
             checkStatus(status, QStringLiteral("掃描時發生錯誤"));
+            if (length > 0) {
+                lastData = std::chrono::steady_clock::now();
+                continue;
+            }
+            if (std::chrono::steady_clock::now() - lastData > m_silenceLimit)
+                checkStatus(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器停止傳送資料"));
+            std::this_thread::sleep_for(kEmptyReadPause);
         }
         assembler.endFrame();
     }

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace scan
@@ -20,7 +21,15 @@ class ScanSession
     // while the height of the page is unknown.
     using Progress = std::function<void(int percent)>;
 
-    explicit ScanSession(ScannerDevice &device) : m_device(device) {}
+    // In blocking mode a read returns data or waits for it. Reads that keep coming back empty mean
+    // the device went away: SANE's net backend answers so, at once and for ever, once the server it
+    // scans from has vanished mid-page. After this long without a byte the scan fails.
+    static constexpr std::chrono::milliseconds kSilenceLimit{20000};
+
+    explicit ScanSession(ScannerDevice &device, std::chrono::milliseconds silenceLimit = kSilenceLimit)
+        : m_device(device), m_silenceLimit(silenceLimit)
+    {
+    }
 
     // Scans one page. Throws ScanError: with a CANCELLED status once cancel() was called, even
     // when the device went on to deliver the whole page.
@@ -33,6 +42,7 @@ class ScanSession
     void throwIfCancelled() const;
 
     ScannerDevice &m_device;
+    std::chrono::milliseconds m_silenceLimit;
     std::atomic_bool m_cancelRequested = false;
 };
 

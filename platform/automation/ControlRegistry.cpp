@@ -13,7 +13,9 @@ namespace automation
 
 QString ControlRegistry::ControlsFolder()
 {
-    return toolkit::ProgramFolder() + QStringLiteral("/controls");
+    // The controls belong to the program, not to the user: an installed build keeps its working files
+    // elsewhere, but its controls stay beside it.
+    return toolkit::ExecutableFolder() + QStringLiteral("/controls");
 }
 
 ControlFactory *ControlRegistry::FactoryFor(const QUuid &classId)

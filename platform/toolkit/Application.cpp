@@ -58,6 +58,11 @@ void Application::SetTitle(const QString &title)
     QGuiApplication::setApplicationDisplayName(title);
 }
 
+void Application::SetDesktopEntry(const QString &desktopId)
+{
+    QGuiApplication::setDesktopFileName(desktopId);
+}
+
 QString Application::Title() const
 {
     return QGuiApplication::applicationDisplayName();

@@ -19,6 +19,9 @@ class Application
     ~Application();
 
     void SetTitle(const QString &title);
+    // The desktop entry that launches the program (its id without ".desktop"), by which Wayland
+    // desktops give its windows the entry's name and icon.
+    void SetDesktopEntry(const QString &desktopId);
     QString Title() const;
 
     // Builds the main window. An error while it is built is fatal: the box captioned

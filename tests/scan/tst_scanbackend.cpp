@@ -123,6 +123,7 @@ class TestScanBackend : public QObject
     void progressIsAPercentOnlyWhenTheHeightIsKnown_data();
     void progressIsAPercentOnlyWhenTheHeightIsKnown();
     void cancelFromAnotherThreadStopsTheScan();
+    void aDeviceThatFallsSilentMidPageFailsTheScan();
     void cancelInTheProgressWindowLeavesNoFile_data();
     void cancelInTheProgressWindowLeavesNoFile();
 };
@@ -408,6 +409,35 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
     // The cancelled scan ended its cycle: the same device scans again.
     setOptions(device, {{"read-delay", false}});
     QCOMPARE(scan::ScanSession(device).scan(dpi).height(), kBedPixelsAt50);
+}
+
+// The faulty device with a GOOD status after some bytes keeps answering every read at once with
+// nothing, as SANE's net backend does once its server has gone.
+void TestScanBackend::aDeviceThatFallsSilentMidPageFailsTheScan()
+{
+    qputenv("FAULTY_AFTER", "25000");
+    qputenv("FAULTY_STATUS", QByteArray::number(SANE_STATUS_GOOD));
+    scan::ScannerDevice device(QStringLiteral("faulty:0"));
+    constexpr std::chrono::milliseconds limit{300};
+    const auto start = std::chrono::steady_clock::now();
+    SANE_Status status = SANE_STATUS_GOOD;
+    QString message;
+    try {
+        scan::ScanSession(device, limit).scan(150);
+    } catch (const scan::ScanError &e) {
+        status = e.status();
+        message = e.message();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    qunsetenv("FAULTY_AFTER");
+    qunsetenv("FAULTY_STATUS");
+
+    QCOMPARE(status, SANE_STATUS_IO_ERROR);
+    QVERIFY2(message.contains(QStringLiteral("停止傳送資料")) &&
+                 message.contains(scan::ScanError::textFor(SANE_STATUS_IO_ERROR)),
+             qPrintable(message));
+    QVERIFY(waited >= limit);
+    QVERIFY(waited < limit + std::chrono::seconds(10));
 }
 
 void TestScanBackend::cancelInTheProgressWindowLeavesNoFile_data()
