@@ -69,7 +69,7 @@ bool Step(QWidget &window, const QString &step, Report &report)
             {QStringLiteral("F5"), Qt::Key_F5}, {QStringLiteral("F6"), Qt::Key_F6}};
         if (!keys.contains(argument) || !QTest::qWaitForWindowActive(&window) || !QApplication::focusWidget())
             return false;
-        ModalWatcher boxes(&window);
+        ModalWatcher boxes;
         QTest::keyClick(QApplication::focusWidget(), keys.value(argument));
         for (const SeenBox &box : boxes.Seen())
             report.Line(QStringLiteral("box"), box.text);
@@ -80,7 +80,7 @@ bool Step(QWidget &window, const QString &step, Report &report)
         const int index = box ? box->findText(argument) : -1;
         if (index < 0)
             return false;
-        ModalWatcher boxes(&window);
+        ModalWatcher boxes;
         box->setCurrentIndex(index);
         emit box->activated(index);
         QTest::qWait(50);
