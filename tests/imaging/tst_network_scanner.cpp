@@ -1,7 +1,7 @@
 // Scanners shared over the network reach Parvela through SANE's net backend, like local ones: private
 // saned servers started here serve SANE's test backend, each on a loopback address of its own.
 
-#include "Unit1.h"
+#include "ScanningWindowTest.h"
 
 #include "ScanError.h"
 #include "ScanSession.h"
@@ -151,30 +151,12 @@ QByteArray Digest(const QString &path)
 
 } // namespace
 
-class NetworkScannerTest : public QObject
+class NetworkScannerTest : public ScanningWindowTest
 {
     Q_OBJECT
     QTemporaryDir m_temp;
     std::unique_ptr<PrivateSaned> m_server;
     std::unique_ptr<PrivateSaned> m_slowServer;
-    std::unique_ptr<TForm1> m_form;
-    QString m_workingFile;
-
-    void ChooseScanner(const QString &device, scan::ColorMode mode)
-    {
-        scan::ScanSettings settings;
-        settings.deviceName = device;
-        settings.mode = mode;
-        settings.resolution = 50;
-        settings.save(scan::ScanSettings::defaultPath());
-    }
-
-    void Press(Qt::Key key)
-    {
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QVERIFY(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), key);
-    }
 
   private slots:
     void initTestCase()
@@ -203,21 +185,9 @@ class NetworkScannerTest : public QObject
                         .toLatin1());
         hosts.close();
         qputenv("SANE_CONFIG_DIR", client.toUtf8());
-        m_workingFile = QCoreApplication::applicationDirPath() + QStringLiteral("/0.bmp");
     }
-    void init()
-    {
-        QFile::remove(m_workingFile);
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        QFile::remove(m_workingFile);
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // F1's list holds the shared scanners beside the local one, described the same way, and one of
     // them is chosen as a local one is.
@@ -283,15 +253,15 @@ class NetworkScannerTest : public QObject
     {
         QFETCH(int, mode);
         ModalWatcher errors;
-        ChooseScanner(QStringLiteral("test:0"), scan::ColorMode(mode));
+        ChooseDevice(QStringLiteral("test:0"), scan::ColorMode(mode));
         Press(Qt::Key_F2);
-        const QByteArray local = Digest(m_workingFile);
+        const QByteArray local = Digest(workingFile);
         QVERIFY(!local.isEmpty());
-        ChooseScanner(m_server->Device(), scan::ColorMode(mode));
+        ChooseDevice(m_server->Device(), scan::ColorMode(mode));
         Press(Qt::Key_F2);
         QCOMPARE(errors.Seen().size(), 0);
-        QCOMPARE(ScanFileName, m_workingFile);
-        QCOMPARE(Digest(m_workingFile), local);
+        QCOMPARE(ScanFileName, workingFile);
+        QCOMPARE(Digest(workingFile), local);
     }
 
     // The server goes away half-way through the page: the scan control says so, no part of the
@@ -299,7 +269,7 @@ class NetworkScannerTest : public QObject
     void aNetworkScannerThatVanishesMidPageGetsTheControlsMessage()
     {
         const QStringList before = QDir(QCoreApplication::applicationDirPath()).entryList(QDir::Files);
-        ChooseScanner(m_slowServer->Device(), scan::ColorMode::Gray);
+        ChooseDevice(m_slowServer->Device(), scan::ColorMode::Gray);
         QElapsedTimer scanning;
         QTimer vanish;
         QObject::connect(&vanish, &QTimer::timeout, [&] {
@@ -324,14 +294,14 @@ class NetworkScannerTest : public QObject
                      message.contains(scan::ScanError::textFor(SANE_STATUS_IO_ERROR)),
                  qPrintable(message));
         QVERIFY(f2.elapsed() < 1000 + scan::ScanSession::kSilenceLimit.count() + 20000);
-        QVERIFY(!QFile::exists(m_workingFile));
+        QVERIFY(!QFile::exists(workingFile));
         QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList(QDir::Files), before);
 
         ModalWatcher errors;
-        ChooseScanner(m_server->Device(), scan::ColorMode::Gray);
+        ChooseDevice(m_server->Device(), scan::ColorMode::Gray);
         Press(Qt::Key_F2);
         QCOMPARE(errors.Seen().size(), 0);
-        QVERIFY(QFileInfo(m_workingFile).size() > 0);
+        QVERIFY(QFileInfo(workingFile).size() > 0);
     }
 };
 

@@ -1,8 +1,6 @@
 // F1 to F4 in the real program folder, with the real controls and SANE's virtual test scanner.
 
-#include "Unit1.h"
-
-#include "ScanSettings.h"
+#include "ScanningWindowTest.h"
 
 #include "BmpWriter.h"
 
@@ -41,52 +39,21 @@ QString ViewDescription(TForm1 &form)
 
 } // namespace
 
-class ScanEndToEndTest : public QObject
+class ScanEndToEndTest : public ScanningWindowTest
 {
     Q_OBJECT
     QTemporaryDir config;
-    std::unique_ptr<TForm1> form;
-    QString workingFile;
 
-    // SANE reads its configuration folder once per process, so the scanner a test uses is chosen in
-    // the test's environment (see CMakeLists.txt).
-    void ChooseScanner(scan::ColorMode mode, int resolution = 50)
+    // The virtual scanner of the test's SANE folder (see CMakeLists.txt).
+    static void ChooseScanner(scan::ColorMode mode, int resolution = 50)
     {
-        scan::ScanSettings settings;
-        settings.deviceName = QStringLiteral("test:0");
-        settings.mode = mode;
-        settings.resolution = resolution;
-        settings.save(scan::ScanSettings::defaultPath());
-    }
-
-    // The window a person types into: the main window gets the focus back when the scan control's
-    // windows close.
-    void Press(Qt::Key key)
-    {
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QVERIFY(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), key);
+        ChooseDevice(QStringLiteral("test:0"), mode, resolution);
     }
 
   private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        workingFile = QCoreApplication::applicationDirPath() + "/0.bmp";
-    }
-    void init()
-    {
-        QFile::remove(workingFile);
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-    void cleanup()
-    {
-        form.reset();
-        QFile::remove(workingFile);
-    }
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // F1 through the real scan control: its dialog lists SANE's test scanner, and choosing it with OK
     // makes it the scanner that F2 uses.
