@@ -41,8 +41,9 @@ enum class LineKind { Other, Section, Key };
 struct ParsedLine {
     Line line;
     LineKind kind = LineKind::Other;
-    QByteArray name;          // section or key name, blanks removed
-    qsizetype valueBegin = 0; // for a key: the value's first non-blank byte
+    QByteArray name;           // section or key name, blanks removed
+    qsizetype valueBegin = 0;  // for a key: the value's first non-blank byte
+    qsizetype afterEquals = 0; // for a key: the byte after its "="
 };
 
 QByteArray Trimmed(const QByteArray &bytes, qsizetype begin, qsizetype end)
@@ -86,6 +87,7 @@ QList<ParsedLine> Parse(const QByteArray &bytes)
             if (equals >= 0 && equals < parsed.line.end) {
                 parsed.kind = LineKind::Key;
                 parsed.name = Trimmed(bytes, first, equals);
+                parsed.afterEquals = equals + 1;
                 parsed.valueBegin = equals + 1;
                 while (parsed.valueBegin < parsed.line.end && IsBlank(bytes[parsed.valueBegin]))
                     ++parsed.valueBegin;
@@ -211,9 +213,12 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
             result += lineBreak;
         result += '[' + sectionName.toUtf8() + ']' + lineBreak + keyLine + lineBreak;
     } else if (const std::optional<qsizetype> found = FindKey(lines, *span, keyName)) {
-        // Only the value changes; the key keeps its spelling and spacing.
+        // Only the value changes; the key keeps its spelling and spacing. A value that brings blanks of its
+        // own replaces the spacing, or each such write would add to it.
         const ParsedLine &line = lines[*found];
-        result = bytes.left(line.valueBegin) + value.toUtf8() + bytes.mid(line.line.end);
+        const bool ownBlanks = !value.isEmpty() && (value.front() == u' ' || value.front() == u'\t');
+        result = bytes.left(ownBlanks ? line.afterEquals : line.valueBegin) + value.toUtf8() +
+                 bytes.mid(line.line.end);
     } else {
         // After the section's last line that is not blank, so blank lines between sections stay between them.
         qsizetype last = span->header;
@@ -223,7 +228,8 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
                 last = i;
         }
         const Line &after = lines[last].line;
-        const bool hasBreak = after.next > after.end;
+        // A last line that ends in a lone "\r" has no break yet: the new line must not join it.
+        const bool hasBreak = after.next > after.begin && bytes[after.next - 1] == '\n';
         result = bytes.left(after.next) + (hasBreak ? QByteArray() : lineBreak) + keyLine + lineBreak +
                  bytes.mid(after.next);
     }
