@@ -160,6 +160,15 @@ ReadResult ReadAll(const QString &fileName, QByteArray &bytes)
     return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
 }
 
+// What ends the text before `end` so that a line can follow: nothing after "\n", the "\n" a lone
+// "\r" lacks (a break after it would leave that "\r" in the line's value), or else a whole break.
+QByteArray BreakBefore(const QByteArray &bytes, qsizetype end, const QByteArray &lineBreak)
+{
+    if (end == 0 || bytes[end - 1] == '\n')
+        return {};
+    return bytes[end - 1] == '\r' ? QByteArray("\n") : lineBreak;
+}
+
 bool Storable(const QString &text)
 {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
@@ -203,15 +212,12 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
     const qsizetype firstBreak = bytes.indexOf('\n');
     const QByteArray lineBreak = firstBreak > 0 && bytes[firstBreak - 1] == '\r' ? "\r\n" : "\n";
     const QByteArray keyLine = keyName.toUtf8() + '=' + value.toUtf8();
-    const bool endsInBreak = bytes.isEmpty() || bytes.endsWith('\n');
 
     QByteArray result;
     const std::optional<SectionSpan> span = FindSection(lines, sectionName);
     if (!span) {
-        result = bytes;
-        if (!endsInBreak)
-            result += lineBreak;
-        result += '[' + sectionName.toUtf8() + ']' + lineBreak + keyLine + lineBreak;
+        result = bytes + BreakBefore(bytes, bytes.size(), lineBreak) + '[' + sectionName.toUtf8() + ']' +
+                 lineBreak + keyLine + lineBreak;
     } else if (const std::optional<qsizetype> found = FindKey(lines, *span, keyName)) {
         // Only the value changes; the key keeps its spelling and spacing. A value that brings blanks of its
         // own replaces the spacing, or each such write would add to it.
@@ -228,9 +234,7 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
                 last = i;
         }
         const Line &after = lines[last].line;
-        // A last line that ends in a lone "\r" has no break yet: the new line must not join it.
-        const bool hasBreak = after.next > after.begin && bytes[after.next - 1] == '\n';
-        result = bytes.left(after.next) + (hasBreak ? QByteArray() : lineBreak) + keyLine + lineBreak +
+        result = bytes.left(after.next) + BreakBefore(bytes, after.next, lineBreak) + keyLine + lineBreak +
                  bytes.mid(after.next);
     }
 

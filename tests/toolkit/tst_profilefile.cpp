@@ -231,6 +231,10 @@ void ProfileFileTest::write_data()
         << QByteArray("[printer]\nport=1\r") << "printer"
         << "device"
         << "FileA4" << QByteArray("[printer]\nport=1\r\ndevice=FileA4\n");
+    QTest::newRow("a new section after a last line ending in a lone CR leaves that line's value alone")
+        << QByteArray("[other]\r\nx=y\r") << "printer"
+        << "device"
+        << "FileA4" << QByteArray("[other]\r\nx=y\r\n[printer]\r\ndevice=FileA4\r\n");
     QTest::newRow("bytes that are not UTF-8 elsewhere stay as they were")
         << QByteArray("\xEF\xBB\xBF[x]\nk=\xFF\xFE\n[printer]\ndevice=Old\n") << "printer"
         << "device"
