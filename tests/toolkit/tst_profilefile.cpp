@@ -275,7 +275,7 @@ void ProfileFileTest::writingAValueWithLeadingBlanksAgainChangesNothing()
                                       QStringLiteral(" \tFileA4"));
                  }),
                  QString());
-        QCOMPARE(Get(fileName), QByteArray("[printer]\ndevice= \tFileA4\n"));
+        QCOMPARE(Get(fileName), QByteArray("[printer]\ndevice = \tFileA4\n"));
     }
     QCOMPARE(file.ReadString(QStringLiteral("printer"), QStringLiteral("device"), QString()),
              QStringLiteral("FileA4"));
