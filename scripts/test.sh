@@ -49,7 +49,8 @@ scripts/print-env.sh start "$work/cupsd"
 cp "$work/cupsd/cupsd.pid" "$services_pid_dir/cupsd.pid"
 # shellcheck source=/dev/null
 . "$work/cupsd/env.sh"
-# Qt and fontconfig keep caches for the life of the process; leak reports would only show those.
+# Qt and fontconfig keep caches for the life of the process; leak reports would only show those. The
+# fuzz targets, which use only Qt Core, turn leak reports back on (fuzz/run_fuzz.sh).
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 status=0

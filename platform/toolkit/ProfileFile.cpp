@@ -41,8 +41,9 @@ enum class LineKind { Other, Section, Key };
 struct ParsedLine {
     Line line;
     LineKind kind = LineKind::Other;
-    QByteArray name;          // section or key name, blanks removed
-    qsizetype valueBegin = 0; // for a key: the value's first non-blank byte
+    QByteArray name;           // section or key name, blanks removed
+    qsizetype valueBegin = 0;  // for a key: the value's first non-blank byte
+    qsizetype afterEquals = 0; // for a key: the byte after its "="
 };
 
 QByteArray Trimmed(const QByteArray &bytes, qsizetype begin, qsizetype end)
@@ -86,6 +87,7 @@ QList<ParsedLine> Parse(const QByteArray &bytes)
             if (equals >= 0 && equals < parsed.line.end) {
                 parsed.kind = LineKind::Key;
                 parsed.name = Trimmed(bytes, first, equals);
+                parsed.afterEquals = equals + 1;
                 parsed.valueBegin = equals + 1;
                 while (parsed.valueBegin < parsed.line.end && IsBlank(bytes[parsed.valueBegin]))
                     ++parsed.valueBegin;
@@ -158,6 +160,15 @@ ReadResult ReadAll(const QString &fileName, QByteArray &bytes)
     return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
 }
 
+// What ends the text before `end` so that a line can follow: nothing after "\n", the "\n" a lone
+// "\r" lacks (a break after it would leave that "\r" in the line's value), or else a whole break.
+QByteArray BreakBefore(const QByteArray &bytes, qsizetype end, const QByteArray &lineBreak)
+{
+    if (end == 0 || bytes[end - 1] == '\n')
+        return {};
+    return bytes[end - 1] == '\r' ? QByteArray("\n") : lineBreak;
+}
+
 bool Storable(const QString &text)
 {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
@@ -201,19 +212,19 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
     const qsizetype firstBreak = bytes.indexOf('\n');
     const QByteArray lineBreak = firstBreak > 0 && bytes[firstBreak - 1] == '\r' ? "\r\n" : "\n";
     const QByteArray keyLine = keyName.toUtf8() + '=' + value.toUtf8();
-    const bool endsInBreak = bytes.isEmpty() || bytes.endsWith('\n');
 
     QByteArray result;
     const std::optional<SectionSpan> span = FindSection(lines, sectionName);
     if (!span) {
-        result = bytes;
-        if (!endsInBreak)
-            result += lineBreak;
-        result += '[' + sectionName.toUtf8() + ']' + lineBreak + keyLine + lineBreak;
+        result = bytes + BreakBefore(bytes, bytes.size(), lineBreak) + '[' + sectionName.toUtf8() + ']' +
+                 lineBreak + keyLine + lineBreak;
     } else if (const std::optional<qsizetype> found = FindKey(lines, *span, keyName)) {
-        // Only the value changes; the key keeps its spelling and spacing.
+        // Only the value changes; the key keeps its spelling and spacing. A value that brings blanks of its
+        // own replaces the spacing, or each such write would add to it.
         const ParsedLine &line = lines[*found];
-        result = bytes.left(line.valueBegin) + value.toUtf8() + bytes.mid(line.line.end);
+        const bool ownBlanks = !value.isEmpty() && (value.front() == u' ' || value.front() == u'\t');
+        result = bytes.left(ownBlanks ? line.afterEquals : line.valueBegin) + value.toUtf8() +
+                 bytes.mid(line.line.end);
     } else {
         // After the section's last line that is not blank, so blank lines between sections stay between them.
         qsizetype last = span->header;
@@ -223,8 +234,7 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
                 last = i;
         }
         const Line &after = lines[last].line;
-        const bool hasBreak = after.next > after.end;
-        result = bytes.left(after.next) + (hasBreak ? QByteArray() : lineBreak) + keyLine + lineBreak +
+        result = bytes.left(after.next) + BreakBefore(bytes, after.next, lineBreak) + keyLine + lineBreak +
                  bytes.mid(after.next);
     }
 

@@ -57,6 +57,7 @@ class ProfileFileTest : public QObject
     void aReadOfAMissingFileDoesNotCreateIt();
     void write_data();
     void write();
+    void writingAValueWithLeadingBlanksAgainChangesNothing();
     void writeThatCannotBeMade_data();
     void writeThatCannotBeMade();
 
@@ -226,6 +227,14 @@ void ProfileFileTest::write_data()
     QTest::newRow("UTF-8 text") << kNoFile << "printer"
                                 << "device" << QStringLiteral("列印成 PDF")
                                 << QByteArray("[printer]\ndevice=列印成 PDF\n");
+    QTest::newRow("a last line ending in a lone CR gets its line break before the new key")
+        << QByteArray("[printer]\nport=1\r") << "printer"
+        << "device"
+        << "FileA4" << QByteArray("[printer]\nport=1\r\ndevice=FileA4\n");
+    QTest::newRow("a new section after a last line ending in a lone CR leaves that line's value alone")
+        << QByteArray("[other]\r\nx=y\r") << "printer"
+        << "device"
+        << "FileA4" << QByteArray("[other]\r\nx=y\r\n[printer]\r\ndevice=FileA4\r\n");
     QTest::newRow("bytes that are not UTF-8 elsewhere stay as they were")
         << QByteArray("\xEF\xBB\xBF[x]\nk=\xFF\xFE\n[printer]\ndevice=Old\n") << "printer"
         << "device"
@@ -251,6 +260,25 @@ void ProfileFileTest::write()
     // No temporary file is left beside it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("write.ini")});
+}
+
+void ProfileFileTest::writingAValueWithLeadingBlanksAgainChangesNothing()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("parvela.ini"));
+    QVERIFY(Put(fileName, QByteArray("[printer]\ndevice = Old\n")));
+    ProfileFile file(fileName);
+    // The value's own blanks take the place of the spacing after "=", so they do not pile up.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(ErrorOf([&] {
+                     file.WriteString(QStringLiteral("printer"), QStringLiteral("device"),
+                                      QStringLiteral(" \tFileA4"));
+                 }),
+                 QString());
+        QCOMPARE(Get(fileName), QByteArray("[printer]\ndevice = \tFileA4\n"));
+    }
+    QCOMPARE(file.ReadString(QStringLiteral("printer"), QStringLiteral("device"), QString()),
+             QStringLiteral("FileA4"));
 }
 
 enum class Obstacle { None, WriteProtected, FolderOfThatName, MissingFolder };

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace automation
 {
@@ -21,14 +22,21 @@ namespace design_data
 constexpr char Magic[] = "PVDD";
 constexpr unsigned char Version = 1;
 
+// Throws std::length_error for what the stream's lengths cannot hold: more than 255 properties, a name
+// of more than 255 characters, a value of more than 65535 bytes. Cutting the length instead would give
+// a stream whose later bytes read as other properties.
 inline QByteArray Write(const DesignProperties &properties)
 {
+    if (properties.size() > 0xFF)
+        throw std::length_error("design data: more than 255 properties");
     QByteArray out(Magic, 4);
     out.append(static_cast<char>(Version));
     out.append(static_cast<char>(properties.size()));
     for (const auto &[name, value] : properties) {
         const QByteArray n = name.toLatin1();
         const QByteArray v = value.toUtf8();
+        if (n.size() > 0xFF || v.size() > 0xFFFF)
+            throw std::length_error("design data: a name or value too long for its length field");
         out.append(static_cast<char>(n.size()));
         out.append(n);
         out.append(static_cast<char>(v.size() & 0xFF));
