@@ -123,6 +123,7 @@ class TestScanBackend : public QObject
     void progressIsAPercentOnlyWhenTheHeightIsKnown_data();
     void progressIsAPercentOnlyWhenTheHeightIsKnown();
     void cancelFromAnotherThreadStopsTheScan();
+    void scansEndedByTheDeviceNeverHangInItsCancel();
     void aDeviceThatFallsSilentMidPageFailsTheScan();
     void cancelInTheProgressWindowLeavesNoFile_data();
     void cancelInTheProgressWindowLeavesNoFile();
@@ -409,6 +410,26 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
     // The cancelled scan ended its cycle: the same device scans again.
     setOptions(device, {{"read-delay", false}});
     QCOMPARE(scan::ScanSession(device).scan(dpi).height(), kBedPixelsAt50);
+}
+
+// The test backend's reader thread is still writing the page when the first read reports the
+// forced status, so ending the cycle cancels it mid-work. Cancelled asynchronously, as the backend
+// asks, it would now and then die inside malloc and take the allocator's lock with it: about one
+// cycle in forty then hung in sane_cancel for ever.
+void TestScanBackend::scansEndedByTheDeviceNeverHangInItsCancel()
+{
+    scan::ScannerDevice device(kDevice);
+    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25));
+    setOptions(device, {{"read-return-value", "SANE_STATUS_IO_ERROR"}});
+    constexpr int kCycles = 300;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        try {
+            scan::ScanSession(device).scan(dpi);
+            QFAIL("the forced status did not end the scan");
+        } catch (const scan::ScanError &e) {
+            QCOMPARE(e.status(), SANE_STATUS_IO_ERROR);
+        }
+    }
 }
 
 // The faulty device with a GOOD status after some bytes keeps answering every read at once with
