@@ -9,9 +9,7 @@
 #include <QPageSize>
 #include <QSizeF>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 namespace printing::cups
 {
@@ -100,9 +98,10 @@ void CheckServerReachable()
         httpClose(http);
         return;
     }
-    const int error = errno;
-    throw toolkit::Error(
-        texts::ServiceUnavailable().arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    // httpConnect2 closes its sockets before it returns, so errno no longer tells why the connection
+    // failed; the server's name is what the user can act on.
+    const QString reason = QStringLiteral("無法連線到「%1」").arg(QString::fromLocal8Bit(cupsServer()));
+    throw toolkit::Error(texts::ServiceUnavailable().arg(reason).toStdString());
 }
 
 } // namespace

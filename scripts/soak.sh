@@ -1,0 +1,24 @@
+#!/bin/bash
+# The long run of the copy cycle through the real window (tests/soak): 1000 cycles of F2, F3 or F4,
+# F5 and F6 against SANE's virtual scanner and a private print server, with the memory figures it
+# prints. Run scripts/test.sh once first: this uses its non-sanitized "sane" tree.
+# Usage: scripts/soak.sh [CYCLES]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cycles=${1:-1000}
+
+cmake --preset sane >/dev/null
+cmake --build build-sane --target tst_soak -j"$(nproc)"
+
+work=$(mktemp -d /tmp/parvela-soak.XXXXXX)
+chmod 0755 "$work"
+trap 'scripts/print-env.sh stop "$work/cupsd" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
+scripts/print-env.sh start "$work/cupsd"
+# shellcheck source=/dev/null
+. "$work/cupsd/env.sh"
+
+PARVELA_SOAK_CYCLES=$cycles ctest --test-dir build-sane -R '^tst_soak$' --timeout $((cycles * 10 + 600)) \
+  --output-on-failure -V | grep -E '^[0-9]+: (soak:|PASS|FAIL|Totals)|tests passed|tests failed'

@@ -1,0 +1,216 @@
+// A working day at the copier, compressed: cycle after cycle of F2 (SANE's virtual scanner), F3 or
+// F4, F5 (the test command's private print server) and F6 (a name typed into the dialog), through
+// the real main window and controls. Every page that comes out must be right, and the process must
+// end the run as it started it: no memory growth beyond the warm-up, no descriptor, temporary file
+// or print job left behind.
+//
+// PARVELA_SOAK_CYCLES sets the number of cycles (50 unless set); scripts/soak.sh runs the long form
+// and prints the figures.
+
+#include "ScanningWindowTest.h"
+
+#include "BmpWriter.h"
+#include "PageFitting.h"
+
+#include "DialogDriver.h"
+#include "ModalWatcher.h"
+#include "Poppler.h"
+#include "PrintEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmapCache>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTransform>
+
+#include <cstdio>
+#include <malloc.h>
+
+namespace
+{
+
+constexpr int kDefaultCycles = 50;
+constexpr int kJobTimeoutMs = 60000;
+constexpr int kPageWidth = 794;
+constexpr int kPageHeight = 1123;
+// Resident memory may move by allocator slack and Qt's caches settling, not by a page per cycle.
+constexpr qint64 kAllowedGrowthKb = 4 * 1024;
+const QString kQueue = QStringLiteral("FileA4");
+
+int Cycles()
+{
+    bool ok = false;
+    const int cycles = qEnvironmentVariableIntValue("PARVELA_SOAK_CYCLES", &ok);
+    return ok && cycles > 0 ? cycles : kDefaultCycles;
+}
+
+// Qt's pixmap cache is bounded (10 MB unless the program sets otherwise) and fills with the icons
+// each new file dialog draws; it is emptied before each reading, so that a reading measures what
+// the program keeps rather than how full that cache happens to be.
+qint64 ResidentKb()
+{
+    QPixmapCache::clear();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page a correct F5 prints and a correct F6 saves, from the turned working file.
+std::unique_ptr<raster::Bitmap> ExpectedPage(const QString &workingFile)
+{
+    return page::FitImageToPage(QFile::encodeName(workingFile).toStdString(), kPageWidth, kPageHeight);
+}
+
+QImage PixelsOf(const raster::Bitmap &page)
+{
+    QImage image(page.Width(), page.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x) {
+            const raster::RgbQuad c = page.Colors()[page.ScanLine(y)[x]];
+            image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
+        }
+    return image;
+}
+
+} // namespace
+
+class SoakTest : public ScanningWindowTest
+{
+    Q_OBJECT
+    QTemporaryDir config;
+    QTemporaryDir saveFolder;
+    QTemporaryDir scratch;
+
+    // F6, and the name typed into the dialog once it shows.
+    void SaveAs(const QString &name)
+    {
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [name](QWidget *d) { TypeNameAndPressEnter(d, name); });
+        Press(Qt::Key_F6);
+        QVERIFY(watch.Acted());
+    }
+
+    void Cycle(int cycle)
+    {
+        static const scan::ColorMode modes[] = {scan::ColorMode::Gray, scan::ColorMode::Color,
+                                                scan::ColorMode::Lineart};
+        ChooseDevice(QStringLiteral("test:0"), modes[cycle % 3]);
+        ModalWatcher boxes;
+
+        Press(Qt::Key_F2);
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
+        const QImage scanned = QImage(workingFile).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!scanned.isNull());
+
+        const bool flip = cycle % 2 == 0;
+        Press(flip ? Qt::Key_F3 : Qt::Key_F4);
+
+        const QString printed = SharedOutputFile(kQueue);
+        QFile::remove(printed);
+        Press(Qt::Key_F5);
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
+        // F5 wrote the turned page back before it printed it.
+        const QImage turned = scanned.transformed(QTransform().rotate(flip ? 180 : 90));
+        QCOMPARE(QImage(workingFile).convertToFormat(QImage::Format_RGB32), turned);
+        const std::unique_ptr<raster::Bitmap> page = ExpectedPage(workingFile);
+        QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(kQueue), 0, kJobTimeoutMs);
+        QCOMPARE(FirstImage(printed), PixelsOf(*page));
+
+        const QString saved = saveFolder.filePath(QStringLiteral("copy %1.bmp").arg(cycle));
+        SaveAs(saved);
+        QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
+        const QString expected = scratch.filePath(QStringLiteral("expected.bmp"));
+        raster::SaveBitmapToFile(*page, QFile::encodeName(expected).toStdString());
+        QCOMPARE(ReadAll(saved), ReadAll(expected));
+
+        QCOMPARE(Entries(saveFolder.path()), QStringList{QFileInfo(saved).fileName()});
+        QVERIFY(QFile::remove(saved));
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!SharedServer().isEmpty(), "run by scripts/test.sh, which starts the private print server");
+        UseServer(SharedServer());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
+
+    void copiesPageAfterPageAndLeavesNothingBehind()
+    {
+        const int cycles = Cycles();
+        const int warmUp = std::max(3, cycles / 10);
+        const QString programFolder = QFileInfo(workingFile).path();
+        QStringList programFiles = Entries(programFolder);
+        programFiles.removeAll(QStringLiteral("0.bmp"));
+
+        qint64 residentAfterWarmUp = 0;
+        int descriptorsAfterWarmUp = 0;
+        QElapsedTimer clock;
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            if (cycle == warmUp) {
+                residentAfterWarmUp = ResidentKb();
+                descriptorsAfterWarmUp = OpenDescriptors();
+                clock.start();
+            }
+            Cycle(cycle);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("cycle %1 of %2 went wrong").arg(cycle + 1).arg(cycles)));
+            if ((cycle + 1) % std::max(1, cycles / 10) == 0)
+                std::printf("soak: cycle %d, resident %lld kB, main heap in use %zu kB\n", cycle + 1,
+                            static_cast<long long>(ResidentKb()), mallinfo2().uordblks / 1024);
+            QStringList now = Entries(programFolder);
+            now.removeAll(QStringLiteral("0.bmp"));
+            QCOMPARE(now, programFiles);
+        }
+        const qint64 residentAtEnd = ResidentKb();
+        const int descriptorsAtEnd = OpenDescriptors();
+        const double msPerCycle = double(clock.elapsed()) / (cycles - warmUp);
+        std::printf("soak: %d cycles, resident %lld kB after %d warm-up cycles, %lld kB at the end; "
+                    "%.0f ms per cycle; %d descriptors after warm-up, %d at the end\n",
+                    cycles, static_cast<long long>(residentAfterWarmUp), warmUp,
+                    static_cast<long long>(residentAtEnd), msPerCycle, descriptorsAfterWarmUp,
+                    descriptorsAtEnd);
+        std::fflush(stdout);
+
+        QVERIFY2(
+            residentAtEnd - residentAfterWarmUp < kAllowedGrowthKb,
+            qPrintable(
+                QStringLiteral("resident memory grew by %1 kB").arg(residentAtEnd - residentAfterWarmUp)));
+        QCOMPARE(descriptorsAtEnd, descriptorsAfterWarmUp);
+        QCOMPARE(ActiveJobs(kQueue), 0);
+        QVERIFY(Entries(saveFolder.path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(SoakTest)
+#include "tst_soak.moc"
