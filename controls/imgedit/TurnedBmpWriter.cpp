@@ -152,7 +152,7 @@ void WriteTurnedBmp(const QImage &image, const Orientation &orientation, const s
     format.pixelsPerMeterY = orientation.SwapsSides() ? source.dotsPerMeterX() : source.dotsPerMeterY();
     const std::size_t stride = format.Stride();
 
-    raster::ReplacingFile file(fileName);
+    raster::ReplacingFile file(fileName, raster::ReplacingFile::Link::Replace);
     raster::FileSink sink(file.Descriptor());
     raster::WriteBitmapHeaders(format, sink);
     std::vector<std::uint8_t> band(stride * BandRows);

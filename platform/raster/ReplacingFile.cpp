@@ -42,14 +42,18 @@ std::string RandomSuffix()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::string &fileName) : m_fileName(fileName), m_target(fileName)
+ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
+    : m_fileName(fileName), m_target(fileName)
 {
     if (fileName.empty())
         throw FileCreateError(fileName);
     struct stat status {
     };
     bool exists = lstat(fileName.c_str(), &status) == 0;
-    if (exists && S_ISLNK(status.st_mode)) {
+    if (exists && S_ISLNK(status.st_mode) && link == Link::Replace) {
+        // The rename puts the new file in the link's place; what the link named is not touched.
+        exists = false;
+    } else if (exists && S_ISLNK(status.st_mode)) {
         // Written through the link, as opening the name for writing would. A dangling link is replaced.
         char resolved[PATH_MAX];
         if (realpath(fileName.c_str(), resolved)) {

@@ -197,7 +197,8 @@ std::int32_t ScanControl::PrepareScanner()
 {
     const ScanSettings settings = ScanSettings::load(ScanSettings::defaultPath());
     OpenResult opened = openScanner(m_site->DialogParent(), settings.deviceName);
-    if (!opened.result.succeeded()) {
+    m_prepareFailed = !opened.result.succeeded();
+    if (m_prepareFailed) {
         if (opened.result.outcome == ScanResult::Outcome::Failed)
             Tell(opened.result.message);
         return NotDone;
@@ -209,7 +210,9 @@ std::int32_t ScanControl::PrepareScanner()
 std::int32_t ScanControl::RunScan()
 {
     if (!m_device) {
-        Tell(QStringLiteral("沒有可用的掃描器。請確認掃描器已連接並開啟，或按 F1 選擇掃描器。"));
+        // The scan sequence calls RunScan after a failed PrepareScanner too; one key, one box.
+        if (!m_prepareFailed)
+            Tell(QStringLiteral("沒有可用的掃描器。請確認掃描器已連接並開啟，或按 F1 選擇掃描器。"));
         return NotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
@@ -226,6 +229,7 @@ std::int32_t ScanControl::RunScan()
 std::int32_t ScanControl::ReleaseScanner()
 {
     m_device.reset();
+    m_prepareFailed = false;
     return Done;
 }
 

@@ -46,6 +46,8 @@ class ScanControl : public automation::Control
     QString m_image;
     float m_zoom = 100.0f;
     std::unique_ptr<ScannerDevice> m_device;
+    // The last PrepareScanner could not open the scanner, and the user has heard why (or cancelled).
+    bool m_prepareFailed = false;
 };
 
 } // namespace scan
