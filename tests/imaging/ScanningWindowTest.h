@@ -7,12 +7,18 @@
 
 #include "ScanSettings.h"
 
+#include "DialogDriver.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QObject>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 class ScanningWindowTest : public QObject
@@ -31,6 +37,38 @@ class ScanningWindowTest : public QObject
         settings.resolution = resolution;
         settings.save(scan::ScanSettings::defaultPath());
     }
+
+    // F1's dialog, driven as a person drives it: once `listed` holds for its device list (at once when
+    // not given), the row of `device` is chosen and OK pressed. Whatever goes wrong, the dialog closes
+    // with Cancel, so that F1 returns and the test can fail. The watch must live until F1 returns.
+    [[nodiscard]] static DialogWatch ChooseInSourceDialog(const QString &device,
+                                                          std::function<bool(QTreeWidget *)> listed = {})
+    {
+        return WhenShown(
+            [] {
+                QWidget *modal = QApplication::activeModalWidget();
+                return modal && modal->inherits("scan::SourceDialog") ? modal : nullptr;
+            },
+            [device, listed = std::move(listed)](QWidget *dialog) {
+                auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+                QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel);
+                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
+                QList<QTreeWidgetItem *> row;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        row = devices->findItems(device, Qt::MatchExactly, DeviceNameColumn);
+                        return !row.isEmpty() && (!listed || listed(devices));
+                    },
+                    30000);
+                if (row.isEmpty())
+                    return QTest::mouseClick(cancel, Qt::LeftButton);
+                devices->setCurrentItem(row.front());
+                const bool ready = QTest::qWaitFor([ok] { return ok->isEnabled(); }, 30000);
+                QTest::mouseClick(ready ? ok : cancel, Qt::LeftButton);
+            });
+    }
+    static constexpr int DeviceNameColumn = 2;
 
     // The main window gets the focus back when the scan control's windows close.
     void Press(Qt::Key key)

@@ -195,42 +195,20 @@ class NetworkScannerTest : public ScanningWindowTest
     {
         scan::ScanSettings().save(scan::ScanSettings::defaultPath());
         QStringList local, shared, slow;
-        const DialogWatch choose = WhenShown(
-            [] {
-                QWidget *modal = QApplication::activeModalWidget();
-                return modal && modal->inherits("scan::SourceDialog") ? modal : nullptr;
-            },
-            [&](QWidget *dialog) {
-                QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-                QPushButton *cancel =
-                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
-                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
-                constexpr int NameColumn = 2;
-                const auto row = [devices](const QString &name) {
-                    const QList<QTreeWidgetItem *> found =
-                        devices->findItems(name, Qt::MatchExactly, NameColumn);
-                    if (found.isEmpty())
-                        return QStringList{};
-                    return QStringList{found.front()->text(0), found.front()->text(1),
-                                       found.front()->text(2)};
-                };
-                // A missing row is reported after the dialog closes; waiting ends either way.
-                (void)QTest::qWaitFor(
-                    [&] {
-                        local = row(QStringLiteral("test:0"));
-                        shared = row(m_server->Device());
-                        slow = row(m_slowServer->Device());
-                        return !local.isEmpty() && !shared.isEmpty() && !slow.isEmpty();
-                    },
-                    30000);
-                const QList<QTreeWidgetItem *> item =
-                    devices->findItems(m_server->Device(), Qt::MatchExactly, NameColumn);
-                if (item.isEmpty())
-                    return QTest::mouseClick(cancel, Qt::LeftButton);
-                devices->setCurrentItem(item.front());
-                const bool ready = QTest::qWaitFor([ok] { return ok->isEnabled(); }, 30000);
-                QTest::mouseClick(ready ? ok : cancel, Qt::LeftButton);
-            });
+        const auto row = [](QTreeWidget *devices, const QString &name) {
+            const QList<QTreeWidgetItem *> found =
+                devices->findItems(name, Qt::MatchExactly, DeviceNameColumn);
+            if (found.isEmpty())
+                return QStringList{};
+            return QStringList{found.front()->text(0), found.front()->text(1), found.front()->text(2)};
+        };
+        // A missing row is reported after the dialog closes.
+        const DialogWatch choose = ChooseInSourceDialog(m_server->Device(), [&](QTreeWidget *devices) {
+            local = row(devices, QStringLiteral("test:0"));
+            shared = row(devices, m_server->Device());
+            slow = row(devices, m_slowServer->Device());
+            return !local.isEmpty() && !shared.isEmpty() && !slow.isEmpty();
+        });
         ModalWatcher errors;
         Press(Qt::Key_F1);
         QVERIFY(choose.Acted());

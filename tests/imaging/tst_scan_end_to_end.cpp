@@ -60,31 +60,7 @@ class ScanEndToEndTest : public ScanningWindowTest
     void f1ChoosesTheScannerThroughTheRealControl()
     {
         scan::ScanSettings().save(scan::ScanSettings::defaultPath());
-        const DialogWatch choose = WhenShown(
-            [] {
-                QWidget *modal = QApplication::activeModalWidget();
-                return modal && modal->inherits("scan::SourceDialog") ? modal : nullptr;
-            },
-            [](QWidget *dialog) {
-                // Whatever goes wrong, the dialog closes, so that F1 returns and the test can fail.
-                QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-                QPushButton *cancel =
-                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
-                auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
-                constexpr int NameColumn = 2;
-                QList<QTreeWidgetItem *> test;
-                const bool listed = QTest::qWaitFor(
-                    [&] {
-                        test = devices->findItems(QStringLiteral("test:0"), Qt::MatchExactly, NameColumn);
-                        return !test.isEmpty();
-                    },
-                    30000);
-                if (!listed)
-                    return QTest::mouseClick(cancel, Qt::LeftButton);
-                devices->setCurrentItem(test.front());
-                const bool ready = QTest::qWaitFor([ok] { return ok->isEnabled(); }, 30000);
-                QTest::mouseClick(ready ? ok : cancel, Qt::LeftButton);
-            });
+        const DialogWatch choose = ChooseInSourceDialog(QStringLiteral("test:0"));
         ModalWatcher errors;
         Press(Qt::Key_F1);
         QVERIFY(choose.Acted());
