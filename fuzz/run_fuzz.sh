@@ -1,11 +1,13 @@
 #!/bin/sh
 # Runs a libFuzzer target for FUZZ_SECONDS (default 60) with leak detection on, from a seed corpus:
 # a folder kept in the repository, or one a seed maker writes.
-# Usage: run_fuzz.sh FUZZER WORK_FOLDER SEED_FOLDER|SEED_MAKER
+# Usage: run_fuzz.sh FUZZER WORK_FOLDER SEED_FOLDER|SEED_MAKER [LIBFUZZER_FLAG]...
+# Flags given after the seeds (-runs=N, say) win over the defaults here.
 set -eu
 fuzzer=$1
 work=$2
 seeds=$3
+shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
 if [ ! -d "$seeds" ]; then
@@ -23,4 +25,4 @@ TMPDIR=$work/tmp
 export ASAN_OPTIONS LSAN_OPTIONS TMPDIR
 # Inputs found in earlier runs stay in corpus/ and are replayed first; crashes land in artifacts/.
 exec "$fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
-  -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds"
+  -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$@" "$work/corpus" "$seeds"

@@ -49,9 +49,10 @@ scripts/print-env.sh start "$work/cupsd"
 cp "$work/cupsd/cupsd.pid" "$services_pid_dir/cupsd.pid"
 # shellcheck source=/dev/null
 . "$work/cupsd/env.sh"
-# Qt and fontconfig keep caches for the life of the process; leak reports would only show those. The
-# fuzz targets, which use only Qt Core, turn leak reports back on (fuzz/run_fuzz.sh).
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+# A leak fails the test that leaks; tests/lsan.supp names what libraries outside the project keep for
+# the life of the process. The fuzz targets use their own list (fuzz/run_fuzz.sh).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 
 status=0
 ctest --preset test -j"$jobs" || status=1
