@@ -283,7 +283,7 @@ class KilledWritesTest : public QObject
         Seed();
         ModalWatcher boxes;
         QElapsedTimer sinceGo;
-        qint64 totalMs = 0;
+        double totalMs = 0;
         {
             TForm1 form;
             form.show();
@@ -294,12 +294,12 @@ class KilledWritesTest : public QObject
             capture();
             for (int n = 1; n <= period + 1; ++n) {
                 QVERIFY(person.Act(n));
-                totalMs += sinceGo.elapsed();
+                totalMs += double(sinceGo.nsecsElapsed()) / 1e6;
                 capture();
             }
         }
         QVERIFY(boxes.Seen().isEmpty());
-        commandMs = double(totalMs) / (period + 1);
+        commandMs = totalMs / (period + 1);
         // The victim runs longer than one period; its files must come round as these do.
         for (qsizetype f = 0; f < files.size(); ++f)
             QVERIFY2(versions[f][period + 1] == versions[f][1], qPrintable(files[f]));
@@ -352,22 +352,30 @@ class KilledWritesTest : public QObject
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("resolution");
         QTest::addColumn<int>("kills");
+        // Where in the command the kills aim: from and to, as parts of its length in the run nobody killed.
+        QTest::addColumn<double>("aimFrom");
+        QTest::addColumn<double>("aimTo");
         // 300 dpi over the whole bed makes a working file of 12.5 MB, whose write takes tens of ms.
         QTest::newRow("F4 then F6: the turned view written back over 0.bmp, the page saved")
-            << int(Command::TurnThenSave) << 300 << 16;
+            << int(Command::TurnThenSave) << 300 << 24 << 0.0 << 1.25;
         QTest::newRow("F3 then F5: the flipped view written back over 0.bmp, the page printed")
-            << int(Command::FlipThenPrint) << 300 << 16;
-        // A small scan, so that most of the command is the saved page's own write.
+            << int(Command::FlipThenPrint) << 300 << 24 << 0.0 << 1.25;
+        // A small scan, so that the write-back is short; the page is written last, in the command's
+        // second half.
         QTest::newRow("F3 then F6: the page saved over an older file of the typed name")
-            << int(Command::FlipThenSave) << 50 << 16;
+            << int(Command::FlipThenSave) << 50 << 48 << 0.6 << 1.1;
         QTest::newRow("a printer chosen in the box with the arrow keys, parvela.ini rewritten")
-            << int(Command::ChoosePrinter) << 50 << 16;
+            << int(Command::ChoosePrinter) << 50 << 48 << 0.0 << 1.25;
     }
     void killedCommandLeavesEachFileAsItWasOrWhole()
     {
         QFETCH(int, command);
         QFETCH(int, resolution);
         QFETCH(int, kills);
+        QFETCH(double, aimFrom);
+        QFETCH(double, aimTo);
+        QElapsedTimer elapsed;
+        elapsed.start();
         scan::ScanSettings settings;
         settings.deviceName = QStringLiteral("test:0");
         settings.mode = scan::ColorMode::Gray;
@@ -402,7 +410,8 @@ class KilledWritesTest : public QObject
             victim.start(QCoreApplication::applicationFilePath(), {});
             // Aimed at the first or second command's writes: the second finds the caches warm.
             const int aim = 1 + int(random.bounded(2));
-            const auto delay = std::chrono::microseconds(random.bounded(int(commandMs * 1000 * 1.25) + 1));
+            const auto delay = std::chrono::microseconds(
+                qint64(commandMs * 1000 * (aimFrom + (aimTo - aimFrom) * random.generateDouble())));
             Transcript transcript;
             const bool reached = WaitForLine(victim, "go " + QByteArray::number(aim), transcript);
             if (reached)
@@ -449,14 +458,16 @@ class KilledWritesTest : public QObject
         for (auto it = insideWrite.cbegin(); it != insideWrite.cend(); ++it)
             byFolder.append(QStringLiteral("%1/: %2").arg(it.key()).arg(it.value()));
         byFolder.sort();
-        std::printf("%s\n  %d kills, %d inside a command, %d while a write's temporary file existed (%s)\n"
+        std::printf("%s\n  %d kills in %.1f s, a command taking %.1f ms when not killed\n"
+                    "  %d inside a command, %d while a write's temporary file existed (%s)\n"
                     "  temporary files left by the kills: %lld, of which %lld are still there at the end\n",
-                    QTest::currentDataTag(), kills, insideCommand, insideAnyWrite,
-                    qPrintable(byFolder.join(QStringLiteral(", "))), qlonglong(left.size()),
+                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, commandMs, insideCommand,
+                    insideAnyWrite, qPrintable(byFolder.join(QStringLiteral(", "))), qlonglong(left.size()),
                     qlonglong(QSet<QString>(left.cbegin(), left.cend()).intersect(remaining).size()));
         left.sort();
         for (const QString &path : left)
-            std::printf("    %s\n", qPrintable(QDir(data->path()).relativeFilePath(path)));
+            std::printf("    %s (%lld bytes)\n", qPrintable(QDir(data->path()).relativeFilePath(path)),
+                        qlonglong(QFileInfo(path).size()));
         std::fflush(stdout);
     }
 };
