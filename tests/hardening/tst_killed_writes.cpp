@@ -300,9 +300,15 @@ class KilledWritesTest : public QObject
         }
         QVERIFY(boxes.Seen().isEmpty());
         commandMs = totalMs / (period + 1);
-        // The victim runs longer than one period; its files must come round as these do.
-        for (qsizetype f = 0; f < files.size(); ++f)
+        // The victim runs longer than one period; its files must come round as these do. A file that
+        // a command writes changes with every command, so no mix of two versions passes for either.
+        for (qsizetype f = 0; f < files.size(); ++f) {
             QVERIFY2(versions[f][period + 1] == versions[f][1], qPrintable(files[f]));
+            if (versions[f][1] == versions[f][0])
+                continue;
+            for (int n = 1; n <= period; ++n)
+                QVERIFY2(versions[f][n] != versions[f][n - 1], qPrintable(files[f]));
+        }
     }
 
   private slots:
@@ -403,6 +409,8 @@ class KilledWritesTest : public QObject
         QStringList left;
         for (int kill = 1; kill <= kills; ++kill) {
             Seed();
+            if (QTest::currentTestFailed())
+                return;
             const QSet<QString> before = Entries();
             QProcess victim;
             victim.setProcessEnvironment(environment);
