@@ -31,14 +31,19 @@ static QLineEdit *NameField(QWidget *fileDialog)
     return fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
 }
 
-void TypeNameAndPressEnter(QWidget *fileDialog, const QString &name)
+void TypeName(QWidget *fileDialog, const QString &name)
 {
     QLineEdit *field = NameField(fileDialog);
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, name);
-    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TypeNameAndPressEnter(QWidget *fileDialog, const QString &name)
+{
+    TypeName(fileDialog, name);
+    QTest::keyClick(NameField(fileDialog), Qt::Key_Return);
 }
 
 void PressEscape(QWidget *dialog)

@@ -28,7 +28,8 @@ class DialogWatch
 
 [[nodiscard]] DialogWatch WhenShown(std::function<QWidget *()> find, std::function<void(QWidget *)> act);
 
-// A save-file dialog: types a name into its name field and presses Enter, or presses Escape.
+// A save-file dialog: types a name into its name field, then presses Enter, or presses Escape.
+void TypeName(QWidget *fileDialog, const QString &name);
 void TypeNameAndPressEnter(QWidget *fileDialog, const QString &name);
 void PressEscape(QWidget *dialog);
 QString NameFieldText(QWidget *fileDialog);
