@@ -18,4 +18,4 @@ case $target in
   *) seeds=fuzz/corpus/${target#fuzz_} ;;
 esac
 sh fuzz/run_fuzz.sh "build-fuzz-long/bin/$target" "build-fuzz-long/$target" "$seeds" \
-  -max_total_time=0 -runs="$runs" 2>&1 | grep -E '^#[0-9]+ +(DONE|pulse|INITED)|^stat::|ERROR|SUMMARY'
+  -max_total_time=0 -runs="$runs" 2>&1 | grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::|ERROR|SUMMARY'

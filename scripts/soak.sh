@@ -20,5 +20,8 @@ scripts/print-env.sh start "$work/cupsd"
 # shellcheck source=/dev/null
 . "$work/cupsd/env.sh"
 
-PARVELA_SOAK_CYCLES=$cycles ctest --test-dir build-sane -R '^tst_soak$' --timeout $((cycles * 10 + 600)) \
-  --output-on-failure -V | grep -E '^[0-9]+: (soak:|PASS|FAIL|Totals)|tests passed|tests failed'
+# Run as ctest would, but without its time limits: QtTest's own watchdog ends a test function after
+# five minutes unless told otherwise.
+export SANE_CONFIG_DIR=$PWD/build-sane/tests/soak/sane PARVELA_SOAK_CYCLES=$cycles
+export QTEST_FUNCTION_TIMEOUT=$(((cycles * 10 + 600) * 1000))
+build-sane/bin/tst_soak 2>&1 | grep -E '^(soak:|PASS|FAIL|Totals)|^   Loc:'

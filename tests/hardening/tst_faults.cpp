@@ -154,14 +154,6 @@ class FaultsTest : public ScanningWindowTest
     QString folder;
     QString settingsFile;
 
-    void Open()
-    {
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-
     QString Status() const { return form->StatusBar1->PanelText(1); }
 
     // F2 on the virtual scanner, which must succeed: the page that later commands work on.
@@ -255,7 +247,7 @@ class FaultsTest : public ScanningWindowTest
     {
         QFETCH(int, status);
         QFETCH(QString, message);
-        Open();
+        ShowWindow();
         ScanPage();
         ChooseDevice(QStringLiteral("faulty:0"), scan::ColorMode::Gray);
         qputenv("FAULTY_AFTER", "25000");
@@ -281,7 +273,7 @@ class FaultsTest : public ScanningWindowTest
     void vanishedScannerIsNamedOnce()
     {
         QFETCH(QString, device);
-        Open();
+        ShowWindow();
         ScanPage();
         ChooseDevice(device, scan::ColorMode::Gray);
         ModalWatcher boxes;
@@ -317,7 +309,7 @@ class FaultsTest : public ScanningWindowTest
         UseServer(own.Socket());
         QFile::remove(server->OutputFile(A4Queue));
         QVERIFY(WriteAll(settingsFile, RememberA4));
-        Open();
+        ShowWindow();
         QCOMPARE(Status(), PrinterText + A4Queue);
         ScanPage();
         const QImage scanned = Pixels(workingFile);
@@ -375,7 +367,7 @@ class FaultsTest : public ScanningWindowTest
         SmallMedium small(folder);
         QVERIFY(small.Mounted());
         QVERIFY(WriteAll(settingsFile, RememberA4));
-        Open();
+        ShowWindow();
         QCOMPARE(Status(), PrinterText + A4Queue);
         ScanPage();
         const QByteArray scanned = ReadAll(workingFile);
@@ -439,7 +431,7 @@ class FaultsTest : public ScanningWindowTest
         QVERIFY(WriteAll(name, old));
         QVERIFY(Medium(medium) == Medium::Full ? small.Fill() : small.MakeReadOnly());
         const QStringList entries = Entries(target);
-        Open();
+        ShowWindow();
         ScanPage();
         const QImage scanned = Pixels(workingFile);
         Press(Qt::Key_F3);
@@ -470,7 +462,7 @@ class FaultsTest : public ScanningWindowTest
             QSKIP("a print server of the test's own needs the superuser");
         QVERIFY(WriteAll(settingsFile, junk));
         ModalWatcher boxes;
-        Open();
+        ShowWindow();
         QCOMPARE(Texts(boxes), QStringList());
         QCOMPARE(Status(), PrinterText + A4Queue);
         ScanPage();
@@ -507,7 +499,7 @@ class FaultsTest : public ScanningWindowTest
         QFETCH(QString, message);
         if (key == Qt::Key_F5 && !NeedsServer())
             QSKIP("a print server of the test's own needs the superuser");
-        Open();
+        ShowWindow();
         ScanPage();
         const QImage scanned = Pixels(workingFile);
         const QImage flipped = scanned.transformed(QTransform().rotate(180));

@@ -83,6 +83,11 @@ class ScanningWindowTest : public QObject
     {
         workingFile = QCoreApplication::applicationDirPath() + QStringLiteral("/0.bmp");
         QFile::remove(workingFile);
+        ShowWindow();
+    }
+    // A fresh main window, shown and active, over whatever the program folder holds.
+    void ShowWindow()
+    {
         form = std::make_unique<TForm1>();
         form->show();
         form->activateWindow();
