@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -98,9 +99,17 @@ QList<ParsedLine> Parse(const QByteArray &bytes)
     return lines;
 }
 
+// Names and values are decoded as they stand: QString::fromUtf8 would drop a byte-order mark at their
+// start, so a name written with one could never be found again and each write would add its line anew.
+QString Decoded(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 bool SameName(const QByteArray &bytes, const QString &name)
 {
-    return QString::fromUtf8(bytes).compare(name, Qt::CaseInsensitive) == 0;
+    return Decoded(bytes).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines lie in the parsed list: its header and the index past its last line.
@@ -136,7 +145,7 @@ QString ValueOf(const QByteArray &bytes, const ParsedLine &parsed)
     QByteArray value = Trimmed(bytes, parsed.valueBegin, parsed.line.end);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    QString text = QString::fromUtf8(value);
+    QString text = Decoded(value);
     if (text.size() > ProfileFile::kMaxRead) {
         qsizetype length = ProfileFile::kMaxRead;
         // Never half a character.

@@ -235,6 +235,12 @@ void ProfileFileTest::write_data()
         << QByteArray("[other]\r\nx=y\r") << "printer"
         << "device"
         << "FileA4" << QByteArray("[other]\r\nx=y\r\n[printer]\r\ndevice=FileA4\r\n");
+    QTest::newRow("a key that starts with a byte-order mark is found again, not added twice")
+        << QByteArray("[printer]\n\xEF\xBB\xBF"
+                      "device=Old\n")
+        << "printer" << QStringLiteral("\uFEFFdevice") << "New"
+        << QByteArray("[printer]\n\xEF\xBB\xBF"
+                      "device=New\n");
     QTest::newRow("bytes that are not UTF-8 elsewhere stay as they were")
         << QByteArray("\xEF\xBB\xBF[x]\nk=\xFF\xFE\n[printer]\ndevice=Old\n") << "printer"
         << "device"
