@@ -1,0 +1,212 @@
+#include "ReducedRead.h"
+
+#include "PixelReader.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
+
+namespace raster
+{
+
+namespace
+{
+
+// The source pixels that each target pixel of one axis covers, with integer weights. In units of
+// 1/gcd, source pixel s spans [s * b, (s + 1) * b) and target pixel t spans [t * a, (t + 1) * a), where
+// a = source / gcd and b = target / gcd; a weight is the length of an overlap, and the weights of
+// every target pixel add up to a.
+struct Axis {
+    struct Span {
+        int first = 0;
+        int count = 0;
+        std::size_t weights = 0; // where its weights start in Axis::weights
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> weights;
+    std::uint32_t total = 1;
+
+    Axis(int source, int target)
+    {
+        const auto g = std::gcd(source, target);
+        const std::int64_t a = source / g, b = target / g;
+        total = static_cast<std::uint32_t>(a);
+        spans.resize(static_cast<std::size_t>(target));
+        for (std::int64_t t = 0; t < target; ++t) {
+            const std::int64_t begin = t * a, end = (t + 1) * a;
+            Span &span = spans[static_cast<std::size_t>(t)];
+            span.first = static_cast<int>(begin / b);
+            span.weights = weights.size();
+            for (std::int64_t s = span.first; s * b < end; ++s) {
+                weights.push_back(static_cast<std::uint32_t>(std::min((s + 1) * b, end) - std::max(s * b, begin)));
+                ++span.count;
+            }
+        }
+    }
+};
+
+std::uint8_t Luminance(std::uint32_t blue, std::uint32_t green, std::uint32_t red)
+{
+    return static_cast<std::uint8_t>((red * 77 + green * 150 + blue * 29 + 128) >> 8);
+}
+
+// Turns stored rows into Channels bytes a pixel (grey, or blue, green, red) for the horizontal pass.
+template <std::size_t Channels> class RowExpander
+{
+  public:
+    explicit RowExpander(const DibFormat &format)
+        : m_format(format), m_reader(format), m_row(static_cast<std::size_t>(format.width) * Channels)
+    {
+        if (format.bitsPerPixel <= 8) {
+            for (std::uint32_t i = 0; i < 256; ++i)
+                Store(m_reader.IndexColor(i), m_lut.data() + i * Channels);
+        }
+        if (format.bitsPerPixel == 1) {
+            for (std::uint32_t byte = 0; byte < 256; ++byte)
+                for (std::uint32_t bit = 0; bit < 8; ++bit)
+                    std::copy_n(m_lut.data() + ((byte >> (7 - bit)) & 1) * Channels, Channels,
+                                m_bits.data() + (byte * 8 + bit) * Channels);
+        }
+    }
+
+    const std::uint8_t *Expand(const std::uint8_t *row)
+    {
+        const int width = m_format.width;
+        std::uint8_t *out = m_row.data();
+        switch (m_format.bitsPerPixel) {
+        case 1: {
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i)
+                std::copy_n(m_bits.data() + std::size_t{row[i]} * 8 * Channels, 8 * Channels,
+                            out + std::size_t(i) * 8 * Channels);
+            for (int x = whole * 8; x < width; ++x)
+                std::copy_n(m_lut.data() + std::size_t((row[x >> 3] >> (7 - (x & 7))) & 1) * Channels, Channels,
+                            out + std::size_t(x) * Channels);
+            return out;
+        }
+        case 8:
+            for (int x = 0; x < width; ++x)
+                std::copy_n(m_lut.data() + std::size_t{row[x]} * Channels, Channels, out + std::size_t(x) * Channels);
+            return out;
+        case 24:
+            if constexpr (Channels == 3) {
+                return row; // already blue, green, red
+            } else {
+                for (int x = 0; x < width; ++x)
+                    out[x] = Luminance(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                return out;
+            }
+        default:
+            for (int x = 0; x < width; ++x)
+                Store(m_reader.ColorAt(row, static_cast<std::uint32_t>(x)), out + std::size_t(x) * Channels);
+            return out;
+        }
+    }
+
+  private:
+    static void Store(std::uint32_t rgb, std::uint8_t *out)
+    {
+        const std::uint32_t red = rgb >> 16 & 0xFF, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
+        if constexpr (Channels == 1) {
+            out[0] = Luminance(blue, green, red);
+        } else {
+            out[0] = static_cast<std::uint8_t>(blue);
+            out[1] = static_cast<std::uint8_t>(green);
+            out[2] = static_cast<std::uint8_t>(red);
+        }
+    }
+
+    const DibFormat &m_format;
+    PixelReader m_reader;
+    std::vector<std::uint8_t> m_row;
+    std::array<std::uint8_t, 256 * Channels> m_lut{};
+    std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
+};
+
+template <std::size_t Channels> void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
+{
+    const Axis across(format.width, target.width);
+    const Axis down(format.height, target.height);
+    RowExpander<Channels> expander(format);
+    const std::size_t values = static_cast<std::size_t>(target.width) * Channels;
+    std::vector<std::uint32_t> horizontal(values);
+    std::vector<std::uint64_t> sums(values);
+    int horizontalLine = -1;
+
+    auto sumAcross = [&](int line) {
+        if (line == horizontalLine)
+            return;
+        const std::uint8_t *in = expander.Expand(rows.Row(format.StorageRow(line)).bytes);
+        for (std::size_t t = 0; t < across.spans.size(); ++t) {
+            const Axis::Span &span = across.spans[t];
+            const std::uint32_t *weight = across.weights.data() + span.weights;
+            const std::uint8_t *pixel = in + std::size_t(span.first) * Channels;
+            std::array<std::uint32_t, Channels> sum{};
+            for (int k = 0; k < span.count; ++k, pixel += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += weight[k] * pixel[c];
+            std::copy_n(sum.data(), Channels, horizontal.data() + t * Channels);
+        }
+        horizontalLine = line;
+    };
+
+    const double scale = 1.0 / (double(across.total) * double(down.total));
+    const bool bottomUp = format.order == RowOrder::BottomUp;
+    for (int i = 0; i < target.height; ++i) {
+        // Target rows are made in the order that asks for source rows in storage order.
+        const int ty = bottomUp ? target.height - 1 - i : i;
+        const Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
+        std::fill(sums.begin(), sums.end(), std::uint64_t{0});
+        for (int k = 0; k < span.count; ++k) {
+            const int offset = bottomUp ? span.count - 1 - k : k;
+            sumAcross(span.first + offset);
+            const std::uint64_t weight = down.weights[span.weights + std::size_t(offset)];
+            for (std::size_t v = 0; v < values; ++v)
+                sums[v] += weight * horizontal[v];
+        }
+        std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
+        const auto mean = [scale](std::uint64_t sum) { return static_cast<std::uint8_t>(double(sum) * scale + 0.5); };
+        if (target.layout == ReducedPixels::Grey8) {
+            for (int x = 0; x < target.width; ++x) {
+                const std::size_t v = std::size_t(x) * Channels;
+                if constexpr (Channels == 1)
+                    out[x] = mean(sums[v]);
+                else
+                    out[x] = Luminance(mean(sums[v]), mean(sums[v + 1]), mean(sums[v + 2]));
+            }
+        } else {
+            for (int x = 0; x < target.width; ++x, out += 4) {
+                const std::size_t v = std::size_t(x) * Channels;
+                out[0] = mean(sums[v]);
+                out[1] = mean(sums[v + (Channels - 1) / 2]);
+                out[2] = mean(sums[v + Channels - 1]);
+                out[3] = 0xFF;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool HasOnlyGreys(const DibFormat &format)
+{
+    if (format.bitsPerPixel > 8)
+        return false;
+    const std::size_t used = std::min(format.colors.size(), std::size_t{1} << format.bitsPerPixel);
+    // Indexes past the table show black, itself a grey.
+    return std::all_of(format.colors.begin(), format.colors.begin() + static_cast<std::ptrdiff_t>(used),
+                       [](const RgbQuad &c) { return c.red == c.green && c.green == c.blue; });
+}
+
+void ReadReduced(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
+{
+    if (target.width <= 0 || target.height <= 0 || format.width <= 0 || format.height <= 0)
+        return;
+    if (target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format))
+        Reduce<1>(rows, format, target);
+    else
+        Reduce<3>(rows, format, target);
+}
+
+} // namespace raster

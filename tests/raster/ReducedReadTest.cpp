@@ -1,0 +1,162 @@
+#include "ReducedRead.h"
+
+#include "PixelReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using raster::DibFormat;
+using raster::ReducedPixels;
+
+raster::ColorTable Greys(int entries)
+{
+    raster::ColorTable table;
+    for (int i = 0; i < entries; ++i) {
+        const auto v = static_cast<std::uint8_t>(i * 255 / (entries - 1));
+        table.push_back({v, v, v, 0});
+    }
+    return table;
+}
+
+// A raster whose every stored byte is a fixed jumble, so each pixel differs from its neighbours.
+raster::Dib Jumble(int width, int height, int bitsPerPixel, raster::RowOrder order, raster::ColorTable colors)
+{
+    DibFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerPixel = bitsPerPixel;
+    format.order = order;
+    format.colors = std::move(colors);
+    if (bitsPerPixel > 8)
+        format.masks = raster::DefaultMasks(bitsPerPixel);
+    raster::Dib dib(format);
+    for (std::size_t i = 0; i < dib.SizeInBytes(); ++i)
+        dib.Bits()[i] = static_cast<std::uint8_t>(i * 151 + (i >> 3) * 17 + 5);
+    return dib;
+}
+
+// The mean colour of the source area under each target pixel, computed directly in floating point
+// over the overlap of the target pixel's square with each source pixel's square.
+std::vector<double> ReferenceMeans(const raster::Dib &dib, int width, int height, int channel)
+{
+    const raster::PixelReader reader(dib.Format());
+    const double sx = double(dib.Width()) / width, sy = double(dib.Height()) / height;
+    std::vector<double> means;
+    for (int ty = 0; ty < height; ++ty)
+        for (int tx = 0; tx < width; ++tx) {
+            double sum = 0;
+            for (int y = int(ty * sy); y < dib.Height() && y < (ty + 1) * sy; ++y)
+                for (int x = int(tx * sx); x < dib.Width() && x < (tx + 1) * sx; ++x) {
+                    const double wx = std::min<double>(x + 1, (tx + 1) * sx) - std::max<double>(x, tx * sx);
+                    const double wy = std::min<double>(y + 1, (ty + 1) * sy) - std::max<double>(y, ty * sy);
+                    const std::uint32_t rgb = reader.ColorAt(dib.ScanLine(y), std::uint32_t(x));
+                    sum += wx * wy * double(rgb >> (8 * channel) & 0xFF);
+                }
+            means.push_back(sum / (sx * sy));
+        }
+    return means;
+}
+
+struct ReduceCase {
+    const char *name;
+    int bitsPerPixel;
+    int colours; // entries of a grey table; 0 for none, -1 for a colour table
+    int width, height, targetWidth, targetHeight;
+};
+
+class ReadReducedTable : public ::testing::TestWithParam<std::tuple<ReduceCase, raster::RowOrder>>
+{
+};
+
+TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
+{
+    const auto &[c, order] = GetParam();
+    raster::ColorTable colors = c.colours > 0 ? Greys(c.colours) : raster::ColorTable{};
+    if (c.colours < 0)
+        for (int i = 0; i < 256; ++i)
+            colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::Dib dib = Jumble(c.width, c.height, c.bitsPerPixel, order, colors);
+    const bool grey = raster::HasOnlyGreys(dib.Format());
+    const int bytes = grey ? 1 : 4;
+    std::vector<std::uint8_t> pixels(std::size_t(c.targetWidth * c.targetHeight * bytes) + 1, 0xEE);
+    raster::DibRows rows(dib);
+    raster::ReadReduced(rows, dib.Format(),
+                        {pixels.data(), std::size_t(c.targetWidth * bytes), c.targetWidth, c.targetHeight,
+                         grey ? ReducedPixels::Grey8 : ReducedPixels::Bgrx32});
+    for (int channel = 0; channel < bytes; ++channel) {
+        const std::vector<double> means =
+            channel < 3 ? ReferenceMeans(dib, c.targetWidth, c.targetHeight, grey ? 0 : channel)
+                        : std::vector<double>(pixels.size(), 255.0);
+        for (int i = 0; i < c.targetWidth * c.targetHeight; ++i)
+            ASSERT_LE(std::abs(pixels[std::size_t(i * bytes + channel)] - means[std::size_t(i)]), 0.51)
+                << "pixel " << i % c.targetWidth << "," << i / c.targetWidth << " channel " << channel;
+    }
+    EXPECT_EQ(pixels.back(), 0xEE) << "written past the target";
+}
+
+const ReduceCase kReduceCases[] = {
+    {"lineart_halved_odd", 1, 2, 13, 11, 7, 6},
+    {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
+    {"grey_halved_even", 8, 256, 12, 10, 6, 5},
+    {"grey_by_a_third", 8, 256, 17, 13, 6, 4},
+    {"colour_table", 8, -1, 9, 7, 4, 3},
+    {"sixteen_greys", 4, 16, 11, 5, 5, 2},
+    {"colour_halved_odd", 24, 0, 15, 9, 8, 5},
+    {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
+    {"colour_enlarged", 24, 0, 3, 2, 7, 5},
+    {"colour_unchanged", 24, 0, 6, 4, 6, 4},
+    {"masked_32_bits", 32, 0, 7, 7, 3, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(DepthsSizesAndRowOrders, ReadReducedTable,
+                         ::testing::Combine(::testing::ValuesIn(kReduceCases),
+                                            ::testing::Values(raster::RowOrder::BottomUp, raster::RowOrder::TopDown)),
+                         [](const auto &param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) == raster::RowOrder::TopDown ? "_top_down" : "");
+                         });
+
+TEST(ReadReduced, AHairlineOfLineartBecomesGreyAtHalfSize)
+{
+    DibFormat format;
+    format.width = 8;
+    format.height = 8;
+    format.bitsPerPixel = 1;
+    format.colors = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    raster::Dib dib(format);
+    for (int y = 0; y < 8; ++y)
+        dib.ScanLine(y)[0] = 0xEF; // white, one black column at x = 3
+    std::vector<std::uint8_t> shown(16);
+    raster::DibRows rows(dib);
+    raster::ReadReduced(rows, format, {shown.data(), 4, 4, 4, ReducedPixels::Grey8});
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(shown[std::size_t(y * 4 + 1)], 128) << "the column half covered by the line, row " << y;
+        EXPECT_EQ(shown[std::size_t(y * 4 + 0)], 255);
+    }
+}
+
+TEST(ReadReduced, ColourIntoGreyKeepsItsLuminance)
+{
+    DibFormat format;
+    format.width = 2;
+    format.height = 1;
+    format.bitsPerPixel = 24;
+    raster::Dib dib(format);
+    const std::uint8_t pure[] = {0, 0, 255, 0, 255, 0}; // red, green (blue, green, red order)
+    std::copy(std::begin(pure), std::end(pure), dib.ScanLine(0));
+    std::uint8_t shown[2] = {};
+    raster::DibRows rows(dib);
+    raster::ReadReduced(rows, format, {shown, 2, 2, 1, ReducedPixels::Grey8});
+    EXPECT_NEAR(shown[0], 77, 1);
+    EXPECT_NEAR(shown[1], 150, 1);
+}
+
+} // namespace
