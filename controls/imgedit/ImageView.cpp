@@ -4,7 +4,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 
 namespace imgedit
 {
@@ -19,17 +18,15 @@ ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
     UpdateDescription();
 }
 
-void ImageView::SetImage(const QImage &image)
+void ImageView::SetPicture(const QImage &picture, QSize sourceSize, double zoom)
 {
-    m_image = image;
+    m_picture = picture;
+    m_sourceSize = sourceSize;
+    m_zoom = zoom;
     m_orientation.Reset();
-    Rescale();
-}
-
-void ImageView::SetZoom(double percent)
-{
-    m_zoom = percent;
-    Rescale();
+    UpdateScrollBars();
+    UpdateDescription();
+    viewport()->update();
 }
 
 void ImageView::SetOrientation(const Orientation &orientation)
@@ -40,23 +37,9 @@ void ImageView::SetOrientation(const Orientation &orientation)
     viewport()->update();
 }
 
-void ImageView::Rescale()
-{
-    if (m_image.isNull()) {
-        m_scaled = QPixmap();
-    } else {
-        const QSize size(std::max(1, static_cast<int>(std::lround(m_image.width() * m_zoom / 100.0))),
-                         std::max(1, static_cast<int>(std::lround(m_image.height() * m_zoom / 100.0))));
-        m_scaled = QPixmap::fromImage(m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    UpdateScrollBars();
-    UpdateDescription();
-    viewport()->update();
-}
-
 QSize ImageView::TurnedSize() const
 {
-    return m_orientation.SwapsSides() ? m_scaled.size().transposed() : m_scaled.size();
+    return m_orientation.SwapsSides() ? m_picture.size().transposed() : m_picture.size();
 }
 
 void ImageView::UpdateScrollBars()
@@ -71,13 +54,13 @@ void ImageView::UpdateScrollBars()
 
 void ImageView::UpdateDescription()
 {
-    if (m_image.isNull()) {
+    if (m_picture.isNull()) {
         setAccessibleDescription(QStringLiteral("沒有影像"));
         return;
     }
     setAccessibleDescription(QStringLiteral("影像 %1 × %2 像素，縮放 %3%，旋轉 %4 度")
-                                 .arg(m_image.width())
-                                 .arg(m_image.height())
+                                 .arg(m_sourceSize.width())
+                                 .arg(m_sourceSize.height())
                                  .arg(m_zoom)
                                  .arg(90 * m_orientation.QuarterTurns()));
 }
@@ -90,7 +73,7 @@ void ImageView::resizeEvent(QResizeEvent *event)
 
 void ImageView::paintEvent(QPaintEvent *)
 {
-    if (m_scaled.isNull())
+    if (m_picture.isNull())
         return;
     QPainter painter(viewport());
     const QSize content = TurnedSize();
@@ -102,7 +85,7 @@ void ImageView::paintEvent(QPaintEvent *)
                                                         : -verticalScrollBar()->value();
     painter.translate(left + content.width() / 2.0, top + content.height() / 2.0);
     painter.setTransform(m_orientation.Transform(), true);
-    painter.drawPixmap(QPointF(-m_scaled.width() / 2.0, -m_scaled.height() / 2.0), m_scaled);
+    painter.drawImage(QPointF(-m_picture.width() / 2.0, -m_picture.height() / 2.0), m_picture);
 }
 
 } // namespace imgedit

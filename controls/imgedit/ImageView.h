@@ -4,37 +4,35 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QPixmap>
 
 namespace imgedit
 {
 
-// Shows one image at a zoom, turned by an orientation, with scroll bars. The image is scaled smoothly
-// once per image and zoom; turning only changes how that scaled picture is painted.
+// Shows a picture already made at the size it is shown, turned by an orientation, with scroll bars.
+// It paints from that one picture; turning only changes how it is painted.
 class ImageView : public QAbstractScrollArea
 {
     Q_OBJECT
   public:
     explicit ImageView(QWidget *parent = nullptr);
 
-    void SetImage(const QImage &image);
-    void SetZoom(double percent);
+    // picture is the page of sourceSize pixels at zoom percent.
+    void SetPicture(const QImage &picture, QSize sourceSize, double zoom);
     void SetOrientation(const Orientation &orientation);
 
-    double Zoom() const { return m_zoom; }
+    const QImage &Picture() const { return m_picture; }
 
   protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
   private:
-    void Rescale();
     void UpdateScrollBars();
     void UpdateDescription();
     QSize TurnedSize() const;
 
-    QImage m_image;
-    QPixmap m_scaled;
+    QImage m_picture;
+    QSize m_sourceSize;
     double m_zoom = 100.0;
     Orientation m_orientation;
 };

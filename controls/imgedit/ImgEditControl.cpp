@@ -1,14 +1,17 @@
 #include "ImgEditControl.h"
 
 #include "ImgEditInterface.h"
-#include "TurnedBmpWriter.h"
 
 #include "Errors.h"
+#include "ReducedRead.h"
+#include "TurnedCopy.h"
 
 #include "DesignData.h"
 
 #include <QFile>
-#include <QImageReader>
+
+#include <cerrno>
+#include <cmath>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -20,9 +23,6 @@ namespace imgedit
 {
 namespace
 {
-
-// Room for an A3 page at 1200 dpi in colour, decoded 32 bits a pixel.
-constexpr int MaxImageMegabytes = 2048;
 
 HResult Fail(ExceptionInfo *exception, const QString &description)
 {
@@ -40,6 +40,21 @@ const Variant *Argument(const DispParams &params, std::size_t position)
     if (position >= params.args.size())
         return nullptr;
     return &params.args[params.args.size() - 1 - position];
+}
+
+// Why a file could not be shown, in the user's words.
+QString ReasonFor(const raster::Error &error)
+{
+    if (dynamic_cast<const raster::FileOpenError *>(&error))
+        return QStringLiteral("檔案不存在或無法開啟");
+    if (dynamic_cast<const raster::InvalidGraphic *>(&error))
+        return QStringLiteral("不是可以顯示的 BMP 影像");
+    if (dynamic_cast<const raster::ReadError *>(&error))
+        return QStringLiteral("檔案不完整或無法讀取");
+    if (const auto *system = dynamic_cast<const raster::SystemError *>(&error);
+        system && system->Code() == ENOMEM)
+        return QStringLiteral("影像太大");
+    return QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -76,7 +91,6 @@ HResult ImgEditControl::InitNew()
 QWidget *ImgEditControl::Activate(QWidget *container)
 {
     m_view = new ImageView(container);
-    m_view->SetZoom(m_zoom);
     return m_view;
 }
 
@@ -111,10 +125,9 @@ HResult ImgEditControl::PutProperty(DispId id, DispParams &params, ExceptionInfo
     case DispId::Image:
         return automation::PutText(*value, m_imagePath);
     case DispId::Zoom: {
-        const HResult put = automation::PutPositiveSingle(*value, m_zoom);
-        if (put == automation::S_OK && m_view)
-            m_view->SetZoom(m_zoom);
-        return put;
+        // The zoom is that of the next page shown: the page on view stays as it is, so a zoom put
+        // just before a scan costs nothing.
+        return automation::PutPositiveSingle(*value, m_zoom);
     }
     case DispId::Display:
     case DispId::FlipDisplayedImage:
@@ -131,7 +144,7 @@ HResult ImgEditControl::CallMethod(DispId id, DispParams &params, ExceptionInfo 
     case DispId::Display:
         return Display(exception);
     case DispId::FlipDisplayedImage:
-        if (!m_image.isNull()) {
+        if (m_shown) {
             m_orientation.Flip();
             ShowOrientation();
         }
@@ -146,7 +159,7 @@ HResult ImgEditControl::CallMethod(DispId id, DispParams &params, ExceptionInfo 
                 return automation::E_INVALIDARG;
             quarterTurns = angle->AsI4() / 90;
         }
-        if (!m_image.isNull()) {
+        if (m_shown) {
             m_orientation.Rotate(quarterTurns);
             ShowOrientation();
         }
@@ -167,35 +180,69 @@ HResult ImgEditControl::CallMethod(DispId id, DispParams &params, ExceptionInfo 
     return automation::DISP_E_MEMBERNOTFOUND;
 }
 
+QSize ImgEditControl::DisplayedSize() const
+{
+    if (!m_shown)
+        return {};
+    return {m_shown->Format().width, m_shown->Format().height};
+}
+
+// The page at the zoom it is shown, averaged down straight from the file: the one scaling it gets.
+QImage ImgEditControl::Picture(ShownFile &file) const
+{
+    const raster::DibFormat &format = file.Format();
+    const QSize size(std::max(1, static_cast<int>(std::lround(format.width * double(m_zoom) / 100.0))),
+                     std::max(1, static_cast<int>(std::lround(format.height * double(m_zoom) / 100.0))));
+    const bool grey = raster::HasOnlyGreys(format);
+    QImage picture(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    const auto rows = file.Rows();
+    raster::ReadReduced(*rows, format,
+                        {picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()), size.width(),
+                         size.height(), grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32});
+    return picture;
+}
+
 HResult ImgEditControl::Display(ExceptionInfo *exception)
 {
-    QImageReader reader(m_imagePath);
-    reader.setAutoTransform(false);
-    // Qt refuses images over 128 MB by default; a 600-dpi colour page decodes to about 140 MB.
-    reader.setAllocationLimit(MaxImageMegabytes);
-    QImage image = reader.read();
-    if (image.isNull())
-        return Fail(exception,
-                    QStringLiteral("無法開啟影像檔 %1：%2").arg(m_imagePath, reader.errorString()));
-    m_image = std::move(image);
-    m_orientation.Reset();
-    if (m_view) {
-        m_view->SetZoom(m_zoom);
-        m_view->SetImage(m_image);
+    const auto failure = [&](const QString &reason) {
+        return Fail(exception, QStringLiteral("無法開啟影像檔 %1：%2").arg(m_imagePath, reason));
+    };
+    try {
+        auto shown = std::make_unique<ShownFile>(QFile::encodeName(m_imagePath).toStdString());
+        QImage picture;
+        if (m_view)
+            picture = Picture(*shown);
+        m_shown = std::move(shown);
+        m_shownPath = m_imagePath;
+        m_orientation.Reset();
+        if (m_view)
+            m_view->SetPicture(picture, DisplayedSize(), double(m_zoom));
+    } catch (const raster::Error &error) {
+        return failure(ReasonFor(error));
+    } catch (const std::bad_alloc &) {
+        return failure(QStringLiteral("記憶體不足"));
     }
     return automation::S_OK;
 }
 
 HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
 {
-    if (m_image.isNull())
+    if (!m_shown)
         return Fail(exception, QStringLiteral("沒有顯示中的影像可以寫入檔案"));
     try {
-        WriteTurnedBmp(m_image, m_orientation, QFile::encodeName(fileName).toStdString());
+        const auto rows = m_shown->Rows();
+        raster::WriteTurnedBitmap(*rows, m_shown->Format(), m_orientation.QuarterTurns(),
+                                  QFile::encodeName(fileName).toStdString());
     } catch (const raster::FileCreateError &) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1").arg(fileName));
-    } catch (const raster::Error &) {
+    } catch (const raster::WriteError &) {
         return Fail(exception, QStringLiteral("無法寫入檔案 %1：磁碟已滿或無法寫入").arg(fileName));
+    } catch (const raster::Error &error) {
+        // The page on view comes from its file; the file changed under the view.
+        return Fail(exception, QStringLiteral("無法寫入檔案 %1：無法讀取顯示中的影像檔 %2（%3）")
+                                   .arg(fileName, m_shownPath, ReasonFor(error)));
     } catch (const std::bad_alloc &) {
         return Fail(exception, QStringLiteral("記憶體不足，無法寫入檔案 %1").arg(fileName));
     }

@@ -2,12 +2,15 @@
 
 #include "ImageView.h"
 #include "Orientation.h"
+#include "ShownFile.h"
 
 #include "Control.h"
 #include "ImgEditInterface.h"
 
 #include <QImage>
 #include <QPointer>
+
+#include <memory>
 
 namespace imgedit
 {
@@ -28,8 +31,9 @@ class ImgEditControl : public automation::Control
     void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
     bool TranslateAccelerator(const QKeyEvent &key) override;
 
-    // What the view shows, for tests that look at the control from inside.
-    const QImage &DisplayedImage() const { return m_image; }
+    // What the view shows, for tests that look at the control from inside: the size of the file's
+    // page, or an empty size when nothing is shown.
+    QSize DisplayedSize() const;
     const Orientation &DisplayedOrientation() const { return m_orientation; }
 
   private:
@@ -39,13 +43,15 @@ class ImgEditControl : public automation::Control
                                    automation::ExceptionInfo *exception);
     automation::HResult Display(automation::ExceptionInfo *exception);
     automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
+    QImage Picture(ShownFile &file) const;
     void ShowOrientation();
 
     automation::ControlSite *m_site;
     QString m_imageControl;
     QString m_imagePath;
     float m_zoom = 100.0f;
-    QImage m_image;
+    std::unique_ptr<ShownFile> m_shown;
+    QString m_shownPath;
     Orientation m_orientation;
     QPointer<ImageView> m_view;
 };

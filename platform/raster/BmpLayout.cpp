@@ -48,6 +48,8 @@ struct BitmapHeader {
     std::uint16_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
     std::uint32_t imageSize = 0;
+    std::int32_t pixelsPerMeterX = 0;
+    std::int32_t pixelsPerMeterY = 0;
     std::uint32_t colorsUsed = 0;
     bool hasMasks = false;
     ColorMasks masks;
@@ -79,6 +81,8 @@ BitmapHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
     header.bitsPerPixel = ReadU16(h.data() + 14);
     header.compression = ReadU32(h.data() + 16);
     header.imageSize = ReadU32(h.data() + 20);
+    header.pixelsPerMeterX = ReadI32(h.data() + 24);
+    header.pixelsPerMeterY = ReadI32(h.data() + 28);
     header.colorsUsed = ReadU32(h.data() + 32);
     if (header.size >= kMasksInHeaderEnd) {
         header.hasMasks = true;
@@ -186,6 +190,8 @@ BmpLayout ReadBmpLayout(ByteSource &source)
                                                     : RowStride(static_cast<std::uint64_t>(header.width),
                                                                 static_cast<unsigned>(bitsPerPixel)) *
                                                           static_cast<std::uint64_t>(height);
+    layout.pixelsPerMeterX = header.pixelsPerMeterX;
+    layout.pixelsPerMeterY = header.pixelsPerMeterY;
     layout.pixelOffset = at;
     layout.pixelBytes = std::min(declared, fileSize - std::min(at, fileSize));
     return layout;

@@ -23,6 +23,10 @@ struct BmpLayout {
     // image size, or the size of the rows when that is 0, but never more than the file holds.
     std::uint64_t pixelOffset = 0;
     std::uint64_t pixelBytes = 0;
+    // The resolution the header gives, 0 when it gives none. Kept apart from format, which describes
+    // the raster the platform makes of the file, and that raster knows no resolution.
+    std::int32_t pixelsPerMeterX = 0;
+    std::int32_t pixelsPerMeterY = 0;
 };
 
 // Reads and checks the file header, the bitmap header, the colour masks and the colour table.

@@ -39,7 +39,8 @@ struct Axis {
             span.first = static_cast<int>(begin / b);
             span.weights = weights.size();
             for (std::int64_t s = span.first; s * b < end; ++s) {
-                weights.push_back(static_cast<std::uint32_t>(std::min((s + 1) * b, end) - std::max(s * b, begin)));
+                weights.push_back(
+                    static_cast<std::uint32_t>(std::min((s + 1) * b, end) - std::max(s * b, begin)));
                 ++span.count;
             }
         }
@@ -81,13 +82,14 @@ template <std::size_t Channels> class RowExpander
                 std::copy_n(m_bits.data() + std::size_t{row[i]} * 8 * Channels, 8 * Channels,
                             out + std::size_t(i) * 8 * Channels);
             for (int x = whole * 8; x < width; ++x)
-                std::copy_n(m_lut.data() + std::size_t((row[x >> 3] >> (7 - (x & 7))) & 1) * Channels, Channels,
-                            out + std::size_t(x) * Channels);
+                std::copy_n(m_lut.data() + std::size_t((row[x >> 3] >> (7 - (x & 7))) & 1) * Channels,
+                            Channels, out + std::size_t(x) * Channels);
             return out;
         }
         case 8:
             for (int x = 0; x < width; ++x)
-                std::copy_n(m_lut.data() + std::size_t{row[x]} * Channels, Channels, out + std::size_t(x) * Channels);
+                std::copy_n(m_lut.data() + std::size_t{row[x]} * Channels, Channels,
+                            out + std::size_t(x) * Channels);
             return out;
         case 24:
             if constexpr (Channels == 3) {
@@ -124,7 +126,8 @@ template <std::size_t Channels> class RowExpander
     std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
 };
 
-template <std::size_t Channels> void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
+template <std::size_t Channels>
+void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
 {
     const Axis across(format.width, target.width);
     const Axis down(format.height, target.height);
@@ -166,7 +169,9 @@ template <std::size_t Channels> void Reduce(RowSource &rows, const DibFormat &fo
                 sums[v] += weight * horizontal[v];
         }
         std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
-        const auto mean = [scale](std::uint64_t sum) { return static_cast<std::uint8_t>(double(sum) * scale + 0.5); };
+        const auto mean = [scale](std::uint64_t sum) {
+            return static_cast<std::uint8_t>(double(sum) * scale + 0.5);
+        };
         if (target.layout == ReducedPixels::Grey8) {
             for (int x = 0; x < target.width; ++x) {
                 const std::size_t v = std::size_t(x) * Channels;

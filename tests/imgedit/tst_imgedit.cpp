@@ -253,7 +253,7 @@ class ImgEditTest : public QObject
         QVERIFY(page.save(Path("600dpi.bmp")));
         imgedit::ImgEditControl control(nullptr);
         QCOMPARE(Show(control, Path("600dpi.bmp")).status, S_OK);
-        QCOMPARE(control.DisplayedImage().size(), QSize(4961, 7016));
+        QCOMPARE(control.DisplayedSize(), QSize(4961, 7016));
     }
 
     void unreadableFileIsReportedAndTheViewKeepsItsImage()
@@ -266,7 +266,7 @@ class ImgEditTest : public QObject
         imgedit::ImgEditControl control(nullptr);
         Show(control, Path("in.bmp"));
         QCOMPARE(Show(control, Path("garbage.bmp")).status, DISP_E_EXCEPTION);
-        QCOMPARE(control.DisplayedImage().size(), QSize(3, 2));
+        QCOMPARE(control.DisplayedSize(), QSize(3, 2));
     }
 
     void propertiesCheckTheirTypes()

@@ -103,25 +103,22 @@ TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
 }
 
 const ReduceCase kReduceCases[] = {
-    {"lineart_halved_odd", 1, 2, 13, 11, 7, 6},
-    {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
-    {"grey_halved_even", 8, 256, 12, 10, 6, 5},
-    {"grey_by_a_third", 8, 256, 17, 13, 6, 4},
-    {"colour_table", 8, -1, 9, 7, 4, 3},
-    {"sixteen_greys", 4, 16, 11, 5, 5, 2},
-    {"colour_halved_odd", 24, 0, 15, 9, 8, 5},
-    {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
-    {"colour_enlarged", 24, 0, 3, 2, 7, 5},
-    {"colour_unchanged", 24, 0, 6, 4, 6, 4},
+    {"lineart_halved_odd", 1, 2, 13, 11, 7, 6}, {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
+    {"grey_halved_even", 8, 256, 12, 10, 6, 5}, {"grey_by_a_third", 8, 256, 17, 13, 6, 4},
+    {"colour_table", 8, -1, 9, 7, 4, 3},        {"sixteen_greys", 4, 16, 11, 5, 5, 2},
+    {"colour_halved_odd", 24, 0, 15, 9, 8, 5},  {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
+    {"colour_enlarged", 24, 0, 3, 2, 7, 5},     {"colour_unchanged", 24, 0, 6, 4, 6, 4},
     {"masked_32_bits", 32, 0, 7, 7, 3, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(DepthsSizesAndRowOrders, ReadReducedTable,
                          ::testing::Combine(::testing::ValuesIn(kReduceCases),
-                                            ::testing::Values(raster::RowOrder::BottomUp, raster::RowOrder::TopDown)),
+                                            ::testing::Values(raster::RowOrder::BottomUp,
+                                                              raster::RowOrder::TopDown)),
                          [](const auto &param) {
                              return std::string(std::get<0>(param.param).name) +
-                                    (std::get<1>(param.param) == raster::RowOrder::TopDown ? "_top_down" : "");
+                                    (std::get<1>(param.param) == raster::RowOrder::TopDown ? "_top_down"
+                                                                                           : "");
                          });
 
 TEST(ReadReduced, AHairlineOfLineartBecomesGreyAtHalfSize)

@@ -1,4 +1,4 @@
-#include "TurnedBmpWriter.h"
+#include "ReferenceTurn.h"
 
 #include "BmpWriter.h"
 #include "ByteSink.h"
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace imgedit
+namespace reference
 {
 namespace
 {
@@ -139,7 +139,7 @@ void CopyColour(const std::uint8_t *row, int sx, std::uint8_t *out, int x)
 
 } // namespace
 
-void WriteTurnedBmp(const QImage &image, const Orientation &orientation, const std::string &fileName)
+void WriteTurnedBmp(const QImage &image, const imgedit::Orientation &orientation, const std::string &fileName)
 {
     const QImage source = Readable(image);
     const int turns = orientation.QuarterTurns();
@@ -180,4 +180,4 @@ void WriteTurnedBmp(const QImage &image, const Orientation &orientation, const s
     file.Commit();
 }
 
-} // namespace imgedit
+} // namespace reference
