@@ -4,10 +4,14 @@
 #include "ImgEditInterface.h"
 
 #include "BmpHeader.h"
+#include "ReferenceTurn.h"
+#include "ShownFile.h"
+#include "TurnedCopy.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +80,69 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A page whose every pixel differs from its neighbours, so that any pixel out of place shows.
+QImage Jumble(int width, int height, QImage::Format format)
+{
+    QImage page(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            page.setPixel(x, y, qRgb((x * 53 + y * 29) & 0xFF, (x * 7 + y * 91) & 0xFF, (x * y * 13) & 0xFF));
+    return page.convertToFormat(format, Qt::ThresholdDither);
+}
+
+quint32 LittleEndianAt(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+// The same BMP with its rows stored top line first and a negative height, as a scanner may write it.
+QByteArray TopDown(const QByteArray &bottomUp)
+{
+    const int offset = int(LittleEndianAt(bottomUp, 10, 4));
+    const int width = int(LittleEndianAt(bottomUp, 18, 4));
+    const int height = int(LittleEndianAt(bottomUp, 22, 4));
+    const int stride = (width * int(LittleEndianAt(bottomUp, 28, 2)) + 31) / 32 * 4;
+    QByteArray topDown = bottomUp.left(offset);
+    for (int row = height - 1; row >= 0; --row)
+        topDown += bottomUp.mid(offset + row * stride, stride);
+    const qint32 negative = -height;
+    for (int i = 0; i < 4; ++i)
+        topDown[22 + i] = char(quint32(negative) >> (8 * i));
+    return topDown;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// How far apart two pictures of one size are to the eye: the mean difference of their grey levels
+// over blocks of 4 x 4 pixels. Two sound scalings place a hairline's grey a pixel apart now and then,
+// which blocks even out; a scaling that drops pixels loses or doubles whole strokes, which they do not.
+double Difference(const QImage &a, const QImage &b)
+{
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8),
+                 gb = b.convertToFormat(QImage::Format_Grayscale8);
+    constexpr int Block = 4;
+    double sum = 0;
+    int blocks = 0;
+    for (int by = 0; by + Block <= ga.height(); by += Block)
+        for (int bx = 0; bx + Block <= ga.width(); bx += Block, ++blocks) {
+            int da = 0, db = 0;
+            for (int y = by; y < by + Block; ++y)
+                for (int x = bx; x < bx + Block; ++x) {
+                    da += ga.constScanLine(y)[x];
+                    db += gb.constScanLine(y)[x];
+                }
+            sum += std::abs(da - db) / double(Block * Block);
+        }
+    return sum / blocks;
 }
 
 // While it lives, a write that takes a file past the given size fails as on a full disk; a file-size
@@ -197,6 +264,156 @@ class ImgEditTest : public QObject
         QCOMPARE(turned.convertToFormat(QImage::Format_RGB888), QImage(Path("page.bmp"))
                                                                     .transformed(QTransform().rotate(90))
                                                                     .convertToFormat(QImage::Format_RGB888));
+    }
+
+    void writeBackMatchesTheWholePageReferenceByteForByte_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<bool>("topDown");
+        const struct {
+            const char *name;
+            QImage::Format format;
+        } depths[] = {{"1-bit", QImage::Format_Mono},
+                      {"8-bit grey", QImage::Format_Grayscale8},
+                      {"8-bit colour table", QImage::Format_Indexed8},
+                      {"24-bit", QImage::Format_RGB888}};
+        for (const auto &depth : depths)
+            for (const QSize size : {QSize(13, 9), QSize(37, 21), QSize(1, 3)})
+                for (int turns = 0; turns < 4; ++turns)
+                    for (const bool topDown : {false, true})
+                        QTest::addRow("%s %dx%d, %d quarter turns%s", depth.name, size.width(), size.height(),
+                                      turns, topDown ? ", top-down file" : "")
+                            << int(depth.format) << size << turns << topDown;
+    }
+    void writeBackMatchesTheWholePageReferenceByteForByte()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(int, quarterTurns);
+        QFETCH(bool, topDown);
+        QImage page = Jumble(size.width(), size.height(), QImage::Format(format));
+        page.setDotsPerMeterX(11811);
+        page.setDotsPerMeterY(5906);
+        QVERIFY(page.save(Path("bottom-up.bmp")));
+        const QString source = topDown ? Path("top-down.bmp") : Path("bottom-up.bmp");
+        if (topDown)
+            QVERIFY(WriteFile(source, TopDown(ReadAll(Path("bottom-up.bmp")))));
+
+        QImageReader reader(source);
+        const QImage decoded = reader.read();
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB888), page.convertToFormat(QImage::Format_RGB888));
+        imgedit::Orientation orientation;
+        orientation.Rotate(quarterTurns);
+        reference::WriteTurnedBmp(decoded, orientation, Path("reference.bmp").toStdString());
+
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, source).status, S_OK);
+        for (int i = 0; i < quarterTurns; ++i)
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        QCOMPARE(Write(control, Path("turned.bmp")).status, S_OK);
+        QCOMPARE(ReadAll(Path("turned.bmp")), ReadAll(Path("reference.bmp")));
+
+        // Bands of a few rows, so that the page is written in many runs as a large page is.
+        imgedit::ShownFile shown(source.toStdString());
+        const auto rows = shown.Rows();
+        raster::WriteTurnedBitmap(*rows, shown.Format(), quarterTurns, Path("banded.bmp").toStdString(), 40);
+        QCOMPARE(ReadAll(Path("banded.bmp")), ReadAll(Path("reference.bmp")));
+    }
+
+    void shownPageLooksAsGoodAsSmoothScaling_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        // Even sizes: at exactly half size Qt's smooth scaling averages blocks of 2 x 2 pixels too. At
+        // other sizes it places its samples its own way, and the raster layer's tests hold the view to
+        // the exact area mean instead.
+        QTest::newRow("lineart") << int(QImage::Format_Mono) << QSize(402, 304);
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8) << QSize(400, 300);
+        QTest::newRow("colour") << int(QImage::Format_RGB888) << QSize(398, 300);
+    }
+    void shownPageLooksAsGoodAsSmoothScaling()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        // Text-like strokes one and two pixels wide on white: what nearest-pixel scaling loses.
+        QImage page(size, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if ((x % 7 == 0 && y % 20 < 14) || (y % 9 < 2 && x % 30 < 21) || (x + y) % 23 == 0)
+                    page.setPixel(x, y,
+                                  format == QImage::Format_RGB888 ? qRgb(200, 20, (x * 3) & 0xFF)
+                                                                  : qRgb(0, 0, 0));
+        page = page.convertToFormat(QImage::Format(format), Qt::ThresholdDither);
+        QVERIFY(page.save(Path("strokes.bmp")));
+
+        QWidget container;
+        imgedit::ImgEditControl control(nullptr);
+        auto *view = static_cast<imgedit::ImageView *>(control.Activate(&container));
+        Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
+        QCOMPARE(Show(control, Path("strokes.bmp")).status, S_OK);
+        const QImage shown = view->Picture();
+        const QSize half((size.width() + 1) / 2, (size.height() + 1) / 2);
+        QCOMPARE(shown.size(), half);
+
+        const QImage smooth = page.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = Difference(shown, smooth);
+        QVERIFY2(difference < 3.0, qPrintable(QStringLiteral("differs by %1").arg(difference)));
+        // The tolerance tells loss apart: scaling by dropping pixels misses it by far.
+        const double dropped =
+            Difference(page.scaled(half, Qt::IgnoreAspectRatio, Qt::FastTransformation), smooth);
+        QVERIFY2(dropped > 3 * difference && dropped > 6.0,
+                 qPrintable(QStringLiteral("dropping pixels differs by %1, the view by %2")
+                                .arg(dropped)
+                                .arg(difference)));
+    }
+
+    void zoomPutWaitsForTheNextPage()
+    {
+        QVERIFY(Jumble(40, 20, QImage::Format_RGB888).save(Path("page.bmp")));
+        QWidget container;
+        imgedit::ImgEditControl control(nullptr);
+        auto *view = static_cast<imgedit::ImageView *>(control.Activate(&container));
+        Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
+        Show(control, Path("page.bmp"));
+        const qint64 shown = view->Picture().cacheKey();
+        QCOMPARE(view->Picture().size(), QSize(20, 10));
+        Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(200.0f)});
+        QCOMPARE(view->Picture().cacheKey(), shown);
+        QCOMPARE(Invoke(control, DispId::Display, InvokeKind::Method).status, S_OK);
+        QCOMPARE(view->Picture().size(), QSize(80, 40));
+    }
+
+    void fileChangedUnderTheView()
+    {
+        const QImage page = Jumble(64, 48, QImage::Format_RGB888);
+        QVERIFY(page.save(Path("shown.bmp")));
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, Path("shown.bmp")).status, S_OK);
+
+        // Deleted or replaced: the view still holds the file it shows.
+        QVERIFY(QFile::remove(Path("shown.bmp")));
+        QVERIFY(Jumble(5, 5, QImage::Format_Mono).save(Path("shown.bmp")));
+        Invoke(control, DispId::FlipDisplayedImage, InvokeKind::Method);
+        QCOMPARE(Write(control, Path("flipped.bmp")).status, S_OK);
+        QCOMPARE(QImage(Path("flipped.bmp")).convertToFormat(QImage::Format_RGB888),
+                 page.transformed(QTransform().rotate(180)));
+
+        // Cut short in place: a message, and nothing written.
+        QVERIFY(page.save(Path("cut.bmp")));
+        QCOMPARE(Show(control, Path("cut.bmp")).status, S_OK);
+        QVERIFY(QFile::resize(Path("cut.bmp"), 2000));
+        const Call cut = Write(control, Path("from-cut.bmp"));
+        QCOMPARE(cut.status, DISP_E_EXCEPTION);
+        QVERIFY2(cut.description.contains(Path("cut.bmp")), qPrintable(cut.description));
+        QVERIFY(!QFile::exists(Path("from-cut.bmp")));
+
+        // Gone before it is shown.
+        const Call gone = Show(control, Path("never-there.bmp"));
+        QCOMPARE(gone.status, DISP_E_EXCEPTION);
+        QVERIFY2(gone.description.contains(Path("never-there.bmp")), qPrintable(gone.description));
     }
 
     void withoutAnImageTurnsDoNothingAndWritingFails()
