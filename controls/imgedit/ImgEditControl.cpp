@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <thread>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -41,6 +44,9 @@ const Variant *Argument(const DispParams &params, std::size_t position)
         return nullptr;
     return &params.args[params.args.size() - 1 - position];
 }
+
+// Below this a page is averaged down in a few milliseconds, less than a thread costs to start.
+constexpr std::int64_t kPixelsWorthASecondThread = std::int64_t{1} << 20;
 
 // Why a file could not be shown, in the user's words.
 QString ReasonFor(const raster::Error &error)
@@ -197,10 +203,38 @@ QImage ImgEditControl::Picture(ShownFile &file) const
     QImage picture(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (picture.isNull())
         throw std::bad_alloc();
-    const auto rows = file.Rows();
-    raster::ReadReduced(*rows, format,
-                        {picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()), size.width(),
-                         size.height(), grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32});
+    const raster::ReducedTarget target{picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()),
+                                       size.width(), size.height(),
+                                       grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32};
+    const auto fill = [&file, &format, &target](int firstRow, int rowCount) {
+        const auto rows = file.Rows();
+        raster::ReadReduced(*rows, format, target, firstRow, rowCount);
+    };
+    // A 600-dpi page is tens of millions of pixels to average: the lower half of the picture is made on
+    // a second core while this thread makes the upper half.
+    const bool large = std::int64_t{format.width} * format.height >= kPixelsWorthASecondThread;
+    if (!large || std::thread::hardware_concurrency() < 2) {
+        fill(0, size.height());
+        return picture;
+    }
+    const int half = size.height() / 2;
+    std::exception_ptr lowerFailed;
+    std::thread lower([&] {
+        try {
+            fill(half, size.height() - half);
+        } catch (...) {
+            lowerFailed = std::current_exception();
+        }
+    });
+    try {
+        fill(0, half);
+    } catch (...) {
+        lower.join();
+        throw;
+    }
+    lower.join();
+    if (lowerFailed)
+        std::rethrow_exception(lowerFailed);
     return picture;
 }
 
@@ -232,9 +266,9 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
     if (!m_shown)
         return Fail(exception, QStringLiteral("沒有顯示中的影像可以寫入檔案"));
     try {
-        const auto rows = m_shown->Rows();
-        raster::WriteTurnedBitmap(*rows, m_shown->Format(), m_orientation.QuarterTurns(),
-                                  QFile::encodeName(fileName).toStdString());
+        ShownFile &shown = *m_shown;
+        raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(),
+                                  m_orientation.QuarterTurns(), QFile::encodeName(fileName).toStdString());
     } catch (const raster::FileCreateError &) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1").arg(fileName));
     } catch (const raster::WriteError &) {

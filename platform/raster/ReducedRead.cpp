@@ -126,9 +126,74 @@ template <std::size_t Channels> class RowExpander
     std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
 };
 
-template <std::size_t Channels>
-void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
+void StoreTargetPixel(const ReducedTarget &target, std::uint8_t *out, int x, std::uint8_t blue,
+                      std::uint8_t green, std::uint8_t red)
 {
+    if (target.layout == ReducedPixels::Grey8) {
+        out[x] = Luminance(blue, green, red);
+    } else {
+        std::uint8_t *pixel = out + std::size_t(x) * 4;
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+        pixel[3] = 0xFF;
+    }
+}
+
+// The common case of a source exactly k times the target across and m times down: every target pixel is
+// the plain mean of a k x m block. Whole source rows are added first, which vectorises, and the block
+// sums are turned into means through a table.
+template <std::size_t Channels, class Sum>
+void ReduceBlocks(RowSource &rows, const DibFormat &format, const ReducedTarget &target, int firstRow,
+                  int rowCount)
+{
+    const int across = format.width / target.width, down = format.height / target.height;
+    const std::size_t blockPixels = std::size_t(across) * std::size_t(down);
+    std::vector<std::uint8_t> means(blockPixels * 255 + 1);
+    for (std::size_t sum = 0; sum < means.size(); ++sum)
+        means[sum] = static_cast<std::uint8_t>((sum + blockPixels / 2) / blockPixels);
+
+    RowExpander<Channels> expander(format);
+    const std::size_t values = std::size_t(format.width) * Channels;
+    std::vector<Sum> columns(values);
+    const bool bottomUp = format.order == RowOrder::BottomUp;
+    for (int i = 0; i < rowCount; ++i) {
+        const int ty = bottomUp ? firstRow + rowCount - 1 - i : firstRow + i;
+        std::fill(columns.begin(), columns.end(), Sum{0});
+        for (int k = 0; k < down; ++k) {
+            const int line = ty * down + (bottomUp ? down - 1 - k : k);
+            const std::uint8_t *in = expander.Expand(rows.Row(format.StorageRow(line)).bytes);
+            for (std::size_t v = 0; v < values; ++v)
+                columns[v] = static_cast<Sum>(columns[v] + in[v]);
+        }
+        std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
+        const Sum *block = columns.data();
+        for (int x = 0; x < target.width; ++x) {
+            std::array<std::size_t, Channels> sum{};
+            for (int k = 0; k < across; ++k, block += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += block[c];
+            if constexpr (Channels == 1) {
+                if (target.layout == ReducedPixels::Grey8)
+                    out[x] = means[sum[0]];
+                else
+                    StoreTargetPixel(target, out, x, means[sum[0]], means[sum[0]], means[sum[0]]);
+            } else {
+                StoreTargetPixel(target, out, x, means[sum[0]], means[sum[1]], means[sum[2]]);
+            }
+        }
+    }
+}
+
+template <std::size_t Channels>
+void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &target, int firstRow, int rowCount)
+{
+    if (format.width % target.width == 0 && format.height % target.height == 0) {
+        // Sums of up to 257 bytes fit in 16 bits.
+        if (std::size_t(format.width / target.width) * std::size_t(format.height / target.height) <= 257)
+            return ReduceBlocks<Channels, std::uint16_t>(rows, format, target, firstRow, rowCount);
+        return ReduceBlocks<Channels, std::uint32_t>(rows, format, target, firstRow, rowCount);
+    }
     const Axis across(format.width, target.width);
     const Axis down(format.height, target.height);
     RowExpander<Channels> expander(format);
@@ -156,9 +221,9 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
 
     const double scale = 1.0 / (double(across.total) * double(down.total));
     const bool bottomUp = format.order == RowOrder::BottomUp;
-    for (int i = 0; i < target.height; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         // Target rows are made in the order that asks for source rows in storage order.
-        const int ty = bottomUp ? target.height - 1 - i : i;
+        const int ty = bottomUp ? firstRow + rowCount - 1 - i : firstRow + i;
         const Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
         std::fill(sums.begin(), sums.end(), std::uint64_t{0});
         for (int k = 0; k < span.count; ++k) {
@@ -206,12 +271,20 @@ bool HasOnlyGreys(const DibFormat &format)
 
 void ReadReduced(RowSource &rows, const DibFormat &format, const ReducedTarget &target)
 {
-    if (target.width <= 0 || target.height <= 0 || format.width <= 0 || format.height <= 0)
+    ReadReduced(rows, format, target, 0, target.height);
+}
+
+void ReadReduced(RowSource &rows, const DibFormat &format, const ReducedTarget &target, int firstRow,
+                 int rowCount)
+{
+    firstRow = std::clamp(firstRow, 0, std::max(0, target.height));
+    rowCount = std::clamp(rowCount, 0, target.height - firstRow);
+    if (target.width <= 0 || rowCount == 0 || format.width <= 0 || format.height <= 0)
         return;
     if (target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format))
-        Reduce<1>(rows, format, target);
+        Reduce<1>(rows, format, target, firstRow, rowCount);
     else
-        Reduce<3>(rows, format, target);
+        Reduce<3>(rows, format, target, firstRow, rowCount);
 }
 
 } // namespace raster

@@ -34,5 +34,9 @@ bool HasOnlyGreys(const DibFormat &format);
 // order, so a scan is shown straight from its file at the cost of one row's buffers. Throws what rows
 // throws.
 void ReadReduced(RowSource &rows, const DibFormat &format, const ReducedTarget &target);
+// The same for target rows [firstRow, firstRow + rowCount) alone, so that parts of one target can be
+// filled at once on several threads, each with rows of its own.
+void ReadReduced(RowSource &rows, const DibFormat &format, const ReducedTarget &target, int firstRow,
+                 int rowCount);
 
 } // namespace raster

@@ -19,9 +19,6 @@ namespace raster
 namespace
 {
 
-// Rows of the new file gathered before they are written, so that the band is read along its rows.
-constexpr int kRowGroup = 32;
-
 void WriteAt(int fd, const std::uint8_t *data, std::size_t size, std::uint64_t offset)
 {
     while (size > 0) {
@@ -74,26 +71,15 @@ std::size_t PackedBytes(int pixels, int bits)
     return (std::size_t(pixels) * std::size_t(bits) + 7) / 8;
 }
 
-// Pixel `from` of one normalised row to pixel `to` of another; `to` starts out all zero bits.
-void CopyPixel(const std::uint8_t *in, int from, std::uint8_t *out, int to, int bits)
-{
-    if (bits == 1) {
-        if ((in[from >> 3] >> (7 - (from & 7))) & 1)
-            out[to >> 3] |= static_cast<std::uint8_t>(0x80 >> (to & 7));
-    } else if (bits == 8) {
-        out[to] = in[from];
-    } else {
-        std::copy_n(in + std::size_t(from) * 3, 3, out + std::size_t(to) * 3);
-    }
-}
-
 class TurnedWriter
 {
   public:
-    TurnedWriter(RowSource &rows, const DibFormat &source, int quarterTurns, int fd, std::size_t bandBytes)
-        : m_rows(rows), m_source(source), m_turns(quarterTurns), m_format(TurnedFormat(source, quarterTurns)),
-          m_normaliser(source, m_format.bitsPerPixel), m_fd(fd), m_stride(m_format.Stride()),
-          m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)), m_bandBytes(bandBytes)
+    TurnedWriter(const RowOpener &openRows, const DibFormat &source, int quarterTurns, int fd,
+                 std::size_t bandBytes)
+        : m_openRows(openRows), m_source(source), m_turns(quarterTurns),
+          m_format(TurnedFormat(source, quarterTurns)), m_normaliser(source, m_format.bitsPerPixel), m_fd(fd),
+          m_stride(m_format.Stride()), m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)),
+          m_bandBytes(bandBytes)
     {
         MemorySink headers;
         WriteBitmapHeaders(m_format, headers);
@@ -126,6 +112,7 @@ class TurnedWriter
         std::vector<std::uint8_t> band(m_stride * std::size_t(bandRows));
         std::vector<std::uint8_t> normalised(m_rowBytes);
         const int height = m_source.height;
+        const auto rows = m_openRows();
         for (int first = 0; first < height; first += bandRows) {
             const int count = std::min(bandRows, height - first);
             std::fill(band.begin(), band.end(), std::uint8_t{0});
@@ -141,7 +128,7 @@ class TurnedWriter
                 const int line = m_turns == 0 ? sourceLine : height - 1 - sourceLine;
                 // Rows of the band in the file's order: the lowest line of the band is the last row.
                 std::uint8_t *out = band.data() + std::size_t(count - 1 - (line - lowestLine)) * m_stride;
-                const std::uint8_t *in = m_rows.Row(storage).bytes;
+                const std::uint8_t *in = rows->Row(storage).bytes;
                 if (m_turns == 0 && m_source.bitsPerPixel == m_format.bitsPerPixel &&
                     m_format.bitsPerPixel <= 8) {
                     // Indexed rows keep their stored bytes, padding included.
@@ -149,72 +136,107 @@ class TurnedWriter
                 } else if (m_turns == 0) {
                     m_normaliser.Normalise(in, out);
                 } else {
-                    m_normaliser.Normalise(in, normalised.data());
-                    for (int x = 0; x < m_source.width; ++x)
-                        CopyPixel(normalised.data(), m_source.width - 1 - x, out, x, m_format.bitsPerPixel);
+                    if (m_source.bitsPerPixel != m_format.bitsPerPixel) {
+                        m_normaliser.Normalise(in, normalised.data());
+                        in = normalised.data();
+                    }
+                    Reverse(in, out);
                 }
             }
             WriteAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine + count - 1));
         }
     }
 
-    // Source line y is column x of the new file, and each band of source lines is a run of pixels in
-    // every row of it. Band edges fall on whole bytes of the new file's rows.
-    void WriteQuarterTurned()
+    // The row turned end for end; out starts all zero.
+    void Reverse(const std::uint8_t *in, std::uint8_t *out) const
     {
-        const int bits = m_format.bitsPerPixel;
-        const int outWidth = m_format.width, outHeight = m_format.height;
-        const int bandPixels = std::max(8, int(m_bandBytes / m_rowBytes) / 8 * 8);
-        std::vector<std::uint8_t> band(m_rowBytes * std::size_t(bandPixels));
-        const std::size_t runCapacity = m_stride;
-        std::vector<std::uint8_t> runs(runCapacity * kRowGroup);
-
-        // The bands of the new file's columns, taken in the order that reads source rows in storage order.
-        std::vector<int> bandStarts;
-        for (int x0 = 0; x0 < outWidth; x0 += bandPixels)
-            bandStarts.push_back(x0);
-        const bool columnsRunWithStorage = (m_turns == 3) == (m_source.order == RowOrder::TopDown);
-        if (!columnsRunWithStorage)
-            std::reverse(bandStarts.begin(), bandStarts.end());
-
-        for (const int x0 : bandStarts) {
-            const int x1 = std::min(outWidth, x0 + bandPixels);
-            // Column x of the new file is source line x (three quarters) or height - 1 - x (one quarter).
-            const int lineA = m_turns == 3 ? x0 : m_source.height - x1;
-            const int lineB = m_turns == 3 ? x1 - 1 : m_source.height - 1 - x0;
-            const int storageA = m_source.StorageRow(lineA), storageB = m_source.StorageRow(lineB);
-            for (int storage = std::min(storageA, storageB); storage <= std::max(storageA, storageB);
-                 ++storage) {
-                const int line = m_source.StorageRow(storage); // the mapping is its own inverse
-                const int column = m_turns == 3 ? line : m_source.height - 1 - line;
-                m_normaliser.Normalise(m_rows.Row(storage).bytes,
-                                       band.data() + std::size_t(column - x0) * m_rowBytes);
+        const int width = m_source.width;
+        if (m_format.bitsPerPixel == 8) {
+            std::reverse_copy(in, in + width, out);
+        } else if (m_format.bitsPerPixel == 24) {
+            const std::uint8_t *pixel = in + std::size_t(width - 1) * 3;
+            for (int x = 0; x < width; ++x, pixel -= 3, out += 3) {
+                out[0] = pixel[0];
+                out[1] = pixel[1];
+                out[2] = pixel[2];
             }
-
-            const bool lastBand = x1 == outWidth;
-            const std::size_t runStart = std::size_t(x0) * std::size_t(bits) / 8;
-            const std::size_t runBytes = lastBand ? m_stride - runStart : PackedBytes(x1 - x0, bits);
-            for (int y0 = 0; y0 < outHeight; y0 += kRowGroup) {
-                const int rowsInGroup = std::min(kRowGroup, outHeight - y0);
-                std::fill(runs.begin(), runs.end(), std::uint8_t{0});
-                for (int i = 0; i < x1 - x0; ++i) {
-                    const std::uint8_t *in = band.data() + std::size_t(i) * m_rowBytes;
-                    for (int g = 0; g < rowsInGroup; ++g) {
-                        const int y = y0 + g;
-                        // Pixel (x, y) of the new file is source pixel (y, h - 1 - x) for one quarter
-                        // turn clockwise and (w - 1 - y, x) for three.
-                        const int sourceX = m_turns == 1 ? y : m_source.width - 1 - y;
-                        CopyPixel(in, sourceX, runs.data() + std::size_t(g) * runCapacity, i, bits);
-                    }
-                }
-                for (int g = 0; g < rowsInGroup; ++g)
-                    WriteAt(m_fd, runs.data() + std::size_t(g) * runCapacity, runBytes,
-                            RowOffset(y0 + g) + runStart);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const int from = width - 1 - x;
+                if ((in[from >> 3] >> (7 - (from & 7))) & 1)
+                    out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
             }
         }
     }
 
-    RowSource &m_rows;
+    // Row y of the new file is column y (one quarter clockwise) or width - 1 - y (three quarters) of the
+    // source, read bottom to top or top to bottom. The new file is made a stripe of whole rows at a
+    // time, each stripe from one pass over the source, and written in one piece: a pass re-reads a
+    // file the system already holds in memory, which costs far less than writing the file in short
+    // runs.
+    void WriteQuarterTurned()
+    {
+        switch (m_format.bitsPerPixel) {
+        case 1:
+            return m_turns == 1 ? WriteStripes<1, true>() : WriteStripes<1, false>();
+        case 8:
+            return m_turns == 1 ? WriteStripes<8, true>() : WriteStripes<8, false>();
+        default:
+            return m_turns == 1 ? WriteStripes<24, true>() : WriteStripes<24, false>();
+        }
+    }
+
+    template <int Bits, bool OneQuarter> void WriteStripes()
+    {
+        const int outHeight = m_format.height;
+        const int stripeRows = std::max(1, int(m_bandBytes / m_stride));
+        std::vector<std::uint8_t> stripe(m_stride * std::size_t(std::min(stripeRows, outHeight)));
+        std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
+        // The file holds the bottom row first: stripes are made from the bottom up, so that it is
+        // written from its start to its end.
+        for (int end = outHeight; end > 0; end -= stripeRows) {
+            const int first = std::max(0, end - stripeRows);
+            std::fill(stripe.begin(), stripe.end(), std::uint8_t{0});
+            const auto rows = m_openRows();
+            for (int storage = 0; storage < m_source.height; ++storage) {
+                const std::uint8_t *in = rows->Row(storage).bytes;
+                if (!normalised.empty()) {
+                    m_normaliser.Normalise(in, normalised.data());
+                    in = normalised.data();
+                }
+                const int line = m_source.StorageRow(storage);
+                // Source line `line` is column x of the new file.
+                const int x = OneQuarter ? m_source.height - 1 - line : line;
+                FillColumn<Bits, OneQuarter>(in, x, first, end, stripe.data());
+            }
+            WriteAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
+        }
+    }
+
+    // Column x of rows [first, end) of the new file, from one source line; stripe holds those rows in the
+    // file's order, row end - 1 first.
+    template <int Bits, bool OneQuarter>
+    void FillColumn(const std::uint8_t *in, int x, int first, int end, std::uint8_t *stripe) const
+    {
+        std::uint8_t *out = stripe + std::size_t(end - 1 - first) * m_stride;
+        for (int y = first; y < end; ++y, out -= m_stride) {
+            const int from = OneQuarter ? y : m_source.width - 1 - y;
+            if constexpr (Bits == 1) {
+                if ((in[from >> 3] >> (7 - (from & 7))) & 1)
+                    out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            } else if constexpr (Bits == 8) {
+                out[x] = in[from];
+            } else {
+                const std::uint8_t *pixel = in + std::size_t(from) * 3;
+                std::uint8_t *to = out + std::size_t(x) * 3;
+                to[0] = pixel[0];
+                to[1] = pixel[1];
+                to[2] = pixel[2];
+            }
+        }
+    }
+
+    const RowOpener &m_openRows;
     const DibFormat &m_source;
     int m_turns;
     DibFormat m_format;
@@ -244,12 +266,12 @@ DibFormat TurnedFormat(const DibFormat &source, int quarterTurns)
     return format;
 }
 
-void WriteTurnedBitmap(RowSource &rows, const DibFormat &source, int quarterTurns,
+void WriteTurnedBitmap(const RowOpener &openRows, const DibFormat &source, int quarterTurns,
                        const std::string &fileName, std::size_t bandBytes)
 {
     quarterTurns = (quarterTurns % 4 + 4) % 4;
     ReplacingFile file(fileName, ReplacingFile::Link::Replace);
-    TurnedWriter(rows, source, quarterTurns, file.Descriptor(), bandBytes).Write();
+    TurnedWriter(openRows, source, quarterTurns, file.Descriptor(), bandBytes).Write();
     file.Commit();
 }
 

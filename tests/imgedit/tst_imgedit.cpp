@@ -317,8 +317,8 @@ class ImgEditTest : public QObject
 
         // Bands of a few rows, so that the page is written in many runs as a large page is.
         imgedit::ShownFile shown(source.toStdString());
-        const auto rows = shown.Rows();
-        raster::WriteTurnedBitmap(*rows, shown.Format(), quarterTurns, Path("banded.bmp").toStdString(), 40);
+        raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns,
+                                  Path("banded.bmp").toStdString(), 40);
         QCOMPARE(ReadAll(Path("banded.bmp")), ReadAll(Path("reference.bmp")));
     }
 

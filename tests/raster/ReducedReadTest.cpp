@@ -103,11 +103,19 @@ TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
 }
 
 const ReduceCase kReduceCases[] = {
-    {"lineart_halved_odd", 1, 2, 13, 11, 7, 6}, {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
-    {"grey_halved_even", 8, 256, 12, 10, 6, 5}, {"grey_by_a_third", 8, 256, 17, 13, 6, 4},
-    {"colour_table", 8, -1, 9, 7, 4, 3},        {"sixteen_greys", 4, 16, 11, 5, 5, 2},
-    {"colour_halved_odd", 24, 0, 15, 9, 8, 5},  {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
-    {"colour_enlarged", 24, 0, 3, 2, 7, 5},     {"colour_unchanged", 24, 0, 6, 4, 6, 4},
+    {"lineart_halved_odd", 1, 2, 13, 11, 7, 6},
+    {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
+    {"lineart_halved_even", 1, 2, 48, 10, 24, 5},
+    {"colour_halved_even", 24, 0, 14, 8, 7, 4},
+    {"colour_table_by_four_and_two", 8, -1, 12, 8, 3, 4},
+    {"grey_halved_even", 8, 256, 12, 10, 6, 5},
+    {"grey_by_a_third", 8, 256, 17, 13, 6, 4},
+    {"colour_table", 8, -1, 9, 7, 4, 3},
+    {"sixteen_greys", 4, 16, 11, 5, 5, 2},
+    {"colour_halved_odd", 24, 0, 15, 9, 8, 5},
+    {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
+    {"colour_enlarged", 24, 0, 3, 2, 7, 5},
+    {"colour_unchanged", 24, 0, 6, 4, 6, 4},
     {"masked_32_bits", 32, 0, 7, 7, 3, 3},
 };
 
@@ -120,6 +128,28 @@ INSTANTIATE_TEST_SUITE_P(DepthsSizesAndRowOrders, ReadReducedTable,
                                     (std::get<1>(param.param) == raster::RowOrder::TopDown ? "_top_down"
                                                                                            : "");
                          });
+
+TEST(ReadReduced, PartsFilledOneByOneMakeTheWhole)
+{
+    for (const auto order : {raster::RowOrder::BottomUp, raster::RowOrder::TopDown})
+        for (const int targetWidth : {10, 7}) { // exact blocks, and the weighted path
+            SCOPED_TRACE(targetWidth);
+            const raster::Dib dib = Jumble(20, 14, 24, order, {});
+            const auto fill = [&](std::vector<std::pair<int, int>> parts) {
+                std::vector<std::uint8_t> pixels(std::size_t(targetWidth * 7 * 4));
+                for (const auto &[first, count] : parts) {
+                    raster::DibRows rows(dib);
+                    raster::ReadReduced(
+                        rows, dib.Format(),
+                        {pixels.data(), std::size_t(targetWidth * 4), targetWidth, 7, ReducedPixels::Bgrx32},
+                        first, count);
+                }
+                return pixels;
+            };
+            EXPECT_EQ(fill({{0, 3}, {3, 4}}), fill({{0, 7}}));
+            EXPECT_EQ(fill({{5, 9}, {0, 5}}), fill({{0, 7}})) << "a part past the end is cut at it";
+        }
+}
 
 TEST(ReadReduced, AHairlineOfLineartBecomesGreyAtHalfSize)
 {
