@@ -1,5 +1,5 @@
-// The page writer: what Qt's BMP writer is given decides the bit depth of the file, so each
-// scanned format is checked down to the header fields, and a failed write must leave nothing.
+// The page writer: each scanned format is checked down to the header fields, and a failed write
+// must leave nothing.
 
 #include "PageWriter.h"
 #include "ScanError.h"
@@ -78,9 +78,12 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
     EXPECT_EQ(bmp.bitsPerPixel, row.bitsPerPixel);
     EXPECT_EQ(bmp.compression, 0u);
     EXPECT_EQ(bmp.width, kWidth);
-    EXPECT_EQ(bmp.height, kHeight);
+    EXPECT_EQ(bmp.height, -kHeight); // top row first, as the rows arrive from the scanner
     EXPECT_EQ(bmp.dataOffset, headers);
     EXPECT_EQ(bmp.fileSize, headers + stride * kHeight);
+    EXPECT_EQ(bmp.imageSize, stride * kHeight);
+    EXPECT_EQ(bmp.coloursUsed, static_cast<std::uint32_t>(row.paletteEntries));
+    EXPECT_EQ(bmp.coloursImportant, static_cast<std::uint32_t>(row.paletteEntries));
     EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
     EXPECT_EQ(bmp.pixelsPerMetreX, kDotsPerMetre);
     EXPECT_EQ(bmp.pixelsPerMetreY, kDotsPerMetre);

@@ -241,10 +241,15 @@ void TestScanBackend::scanWritesThePage()
     QVERIFY(bmp.valid);
     QCOMPARE(int(bmp.bitsPerPixel), bitsPerPixel);
     QCOMPARE(bmp.width, width);
+    // Top row first, as the rows came from the scanner; a height unknown before the scan is the
+    // number of rows that came.
+    QVERIFY(bmp.height < 0);
     if (height > 0)
-        QCOMPARE(bmp.height, height);
-    QVERIFY(bmp.height > 0); // bottom-up rows, as every BMP reader expects
+        QCOMPARE(-bmp.height, height);
     QCOMPARE(qsizetype(bmp.fileSize), bmp.bytes.size());
+    const auto stride = static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
+    QCOMPARE(bmp.imageSize, stride * static_cast<std::uint32_t>(-bmp.height));
+    QCOMPARE(bmp.fileSize, bmp.dataOffset + bmp.imageSize);
     const auto dotsPerMetre = static_cast<std::int32_t>(std::lround(dpi / 0.0254));
     QCOMPARE(bmp.pixelsPerMetreX, dotsPerMetre);
     QCOMPARE(bmp.pixelsPerMetreY, dotsPerMetre);
