@@ -114,6 +114,48 @@ INSTANTIATE_TEST_SUITE_P(
         Stored{"colour_at_32_bits_as_24_bits", picture(QImage::Format_RGB32), 24, 0}),
     [](const auto &row) { return std::string(row.param.name); });
 
+// The header holds the rows that came, whatever the scanner announced: a hand scanner knows no
+// height before the last row, and a device may end early or late.
+struct Announced {
+    const char *name;
+    int height; // -1: unknown
+};
+
+class PageFileHeights : public ::testing::TestWithParam<Announced>
+{
+};
+
+TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
+{
+    const QImage page = picture(QImage::Format_Grayscale8);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    {
+        scan::PageFile file(path);
+        file.begin({QImage::Format_Grayscale8, kWidth, GetParam().height, page.bytesPerLine(), kDotsPerMetre,
+                    kDotsPerMetre});
+        for (int y = 0; y < kHeight; ++y)
+            file.addRow(page.constScanLine(y));
+        file.commit();
+    }
+
+    const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
+    ASSERT_TRUE(bmp.valid);
+    const auto stride = static_cast<std::uint32_t>(raster::RowStride(kWidth, 8));
+    EXPECT_EQ(bmp.height, -kHeight);
+    EXPECT_EQ(bmp.imageSize, stride * kHeight);
+    EXPECT_EQ(bmp.fileSize, 14 + 40 + 256 * 4 + stride * kHeight);
+    EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), page);
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
+INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
+                         ::testing::Values(Announced{"unknown_until_the_last_row", -1},
+                                           Announced{"fewer_rows_announced_than_came", kHeight - 1},
+                                           Announced{"more_rows_announced_than_came", kHeight + 2}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // built beside this test (a failure in the middle of the image).
 
 #include "DeviceList.h"
+#include "PageWriter.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"
@@ -12,6 +13,8 @@
 
 #include "BmpHeader.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,7 +24,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using scan::ColorMode;
 using scan::ScanResult;
@@ -48,9 +55,14 @@ const QByteArray kOldPage = "the page of the previous scan";
 // first row is the separator, so a page turned upside down starts with a stripe instead.
 enum class Check { AllBlack, AllWhite, GreyPatternUpright, ColourPatternUpright };
 
+// Where a page's bytes stop being taken: at a size the process may not write beyond, or on a
+// medium that is full.
+enum class Limit { FileSize, FullMedium };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(Limit)
 
 namespace
 {
@@ -65,6 +77,56 @@ ScanSettings settingsFor(ColorMode mode, int dpi)
 {
     return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi};
 }
+
+// Files may not grow beyond `bytes` while it lives; a write past that fails instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+  private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = nullptr;
+    bool m_set = false;
+};
+
+// A tmpfs of `size` mounted on `folder` while it lives; needs the superuser.
+class SmallMedium
+{
+  public:
+    SmallMedium(const QString &folder, const QString &size) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallMedium()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    SmallMedium(const SmallMedium &) = delete;
+    SmallMedium &operator=(const SmallMedium &) = delete;
+    bool isMounted() const { return m_mounted; }
+
+  private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 bool rowIs(const QImage &image, int y, QRgb colour)
 {
@@ -127,6 +189,9 @@ class TestScanBackend : public QObject
     void aDeviceThatFallsSilentMidPageFailsTheScan();
     void cancelInTheProgressWindowLeavesNoFile_data();
     void cancelInTheProgressWindowLeavesNoFile();
+    void cancelAfterTheLastByteKeepsTheOldFile();
+    void pageTheMediumCannotTakeKeepsTheOldFile_data();
+    void pageTheMediumCannotTakeKeepsTheOldFile();
 };
 
 void TestScanBackend::listsTheVirtualScanners()
@@ -490,10 +555,12 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
                         {"read-delay-duration", 20000}});
 
     bool sawProgress = false;
+    QStringList entriesMidPage;
     scantest::whenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progress"));
         QTRY_VERIFY(bar->value() > 0);
         sawProgress = true;
+        entriesMidPage = scantest::entriesOf(dir.path());
         if (how == QLatin1String("button"))
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         else if (how == QLatin1String("escape"))
@@ -504,8 +571,84 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     const ScanResult result = scan::runScan(nullptr, device, settings, path);
 
     QVERIFY(sawProgress);
+    // Mid-page the rows were already going into a file of their own beside the old page.
+    QCOMPARE(entriesMidPage.size(), 2);
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(scantest::readFile(path), kOldPage);
+}
+
+// Cancel pressed once the whole page is in its file, before the file takes the name: the step
+// runScan takes after the scan.
+void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, kOldPage);
+    scan::ScannerDevice device(kDevice);
+    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25));
+    scan::ScanSession session(device);
+    bool cancelled = false;
+    {
+        scan::PageFile page(path);
+        session.scan(dpi, page);
+        QCOMPARE(scantest::entriesOf(dir.path()).size(), 2);
+        session.cancel();
+        try {
+            page.commit([&session] { return !session.isCancelRequested(); });
+        } catch (const scan::ScanError &e) {
+            cancelled = e.isCancelled();
+        }
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(scantest::readFile(path), kOldPage);
+}
+
+void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile_data()
+{
+    QTest::addColumn<Limit>("limit");
+    QTest::addColumn<QString>("reason");
+    // The grey page at 25 dpi is 88 KB: it runs into either limit mid-page.
+    QTest::newRow("beyond the largest file the process may write")
+        << Limit::FileSize << QStringLiteral("寫入檔案時發生錯誤");
+    QTest::newRow("a full medium") << Limit::FullMedium << QStringLiteral("磁碟空間不足");
+}
+
+void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
+{
+    QFETCH(Limit, limit);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("medium"));
+    QVERIFY(QDir().mkpath(folder));
+    std::unique_ptr<SmallMedium> medium;
+    if (limit == Limit::FullMedium) {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs the superuser");
+        medium = std::make_unique<SmallMedium>(folder, QStringLiteral("48k"));
+        QVERIFY(medium->isMounted());
+    }
+    const QString path = folder + QStringLiteral("/0.bmp");
+    scantest::writeFile(path, kOldPage);
+    scan::ScannerDevice device(kDevice);
+    const ScanSettings settings = settingsFor(ColorMode::Gray, 25);
+
+    ScanResult result;
+    {
+        std::unique_ptr<FileSizeLimit> fileSize;
+        if (limit == Limit::FileSize) {
+            fileSize = std::make_unique<FileSizeLimit>(20000);
+            QVERIFY(fileSize->isSet());
+        }
+        result = scan::runScan(nullptr, device, settings, path);
+    }
+
+    QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
+    QCOMPARE(result.message,
+             QStringLiteral("無法寫入影像檔「%1」：%2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(scantest::entriesOf(folder), QStringList{"0.bmp"});
     QCOMPARE(scantest::readFile(path), kOldPage);
 }
 
