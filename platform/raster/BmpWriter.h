@@ -42,8 +42,9 @@ struct BmpHeaderStyle {
 };
 void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink);
 // Writes the headers again over the start of the open file fd, for a writer that learns the height
-// only after the last row. The table and the offset of the rows do not depend on the height, so only
-// the height and the sizes change. Throws WriteError, InvalidGraphic for a file too large.
+// only after the last row; a FileSink that wrote the file must have been flushed first. The table and the
+// offset of the rows do not depend on the height, so only the height and the sizes change. Throws WriteError,
+// InvalidGraphic for a file too large.
 void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, int fd);
 void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
 
