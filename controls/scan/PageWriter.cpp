@@ -177,23 +177,36 @@ void PageFile::commit(const std::function<bool()> &stillWanted)
     } catch (const raster::Error &) {
         failWriting(errno);
     }
-    if (stillWanted && !stillWanted())
+    if (stillWanted && !stillWanted()) {
+        discard();
         throw ScanError(SANE_STATUS_CANCELLED);
+    }
     try {
         m_file->Commit();
     } catch (const raster::FileCreateError &) {
-        throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") +
-                                                  reasonFor(QFileDevice::RenameError, m_path, bytesNeeded()));
+        const QString reason = reasonFor(QFileDevice::RenameError, m_path, bytesNeeded());
+        discard();
+        throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reason);
     } catch (const raster::Error &) {
         failWriting(errno);
     }
     m_sink.reset();
+    m_file.reset();
 }
 
 void PageFile::failWriting(int error)
 {
-    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") +
-                                              reasonFor(writeErrorFor(error), m_path, bytesNeeded()));
+    // The free space is judged while the temporary file still holds what it took.
+    const QString reason = reasonFor(writeErrorFor(error), m_path, bytesNeeded());
+    discard();
+    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reason);
+}
+
+void PageFile::discard()
+{
+    // Once a page is lost its temporary file goes at once, and what is left cannot be committed.
+    m_sink.reset();
+    m_file.reset();
 }
 
 qint64 PageFile::bytesNeeded() const

@@ -47,6 +47,7 @@ class PageFile final : public RowSink
 
   private:
     [[noreturn]] void failWriting(int error);
+    void discard();
     qint64 bytesNeeded() const;
 
     QString m_path;

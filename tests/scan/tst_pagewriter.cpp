@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -192,6 +193,34 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
         EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
     }
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
+}
+
+// A row the file did not take loses the page for good: committing what was written before it would
+// put a partial page in place of the old one.
+TEST(PageFile, PageThatLostARowCannotBeCommitted)
+{
+    const QImage page = picture(QImage::Format_RGB888).scaled(4000, 10);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, "old page");
+    scan::PageFile file(path);
+    file.begin({QImage::Format_RGB888, page.width(), page.height(), page.bytesPerLine(), 0, 0});
+    {
+        const scantest::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.isSet());
+        try {
+            // Rows of 12000 bytes, written out once 64 KB have gathered: past the limit.
+            for (int y = 0; y < page.height(); ++y)
+                file.addRow(page.constScanLine(y));
+            FAIL() << "no error";
+        } catch (const scan::ScanError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：寫入檔案時發生錯誤")
+                                       .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    EXPECT_THROW(file.commit(), scan::ScanError);
+    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)

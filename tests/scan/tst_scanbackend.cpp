@@ -24,10 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <thread>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using scan::ColorMode;
@@ -77,32 +75,6 @@ ScanSettings settingsFor(ColorMode mode, int dpi)
 {
     return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi};
 }
-
-// Files may not grow beyond `bytes` while it lives; a write past that fails instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_saved.rlim_max};
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedSignal);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    bool isSet() const { return m_set; }
-
-  private:
-    rlimit m_saved{};
-    void (*m_savedSignal)(int) = nullptr;
-    bool m_set = false;
-};
 
 // A tmpfs of `size` mounted on `folder` while it lives; needs the superuser.
 class SmallMedium
@@ -637,9 +609,9 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
 
     ScanResult result;
     {
-        std::unique_ptr<FileSizeLimit> fileSize;
+        std::unique_ptr<scantest::FileSizeLimit> fileSize;
         if (limit == Limit::FileSize) {
-            fileSize = std::make_unique<FileSizeLimit>(20000);
+            fileSize = std::make_unique<scantest::FileSizeLimit>(20000);
             QVERIFY(fileSize->isSet());
         }
         result = scan::runScan(nullptr, device, settings, path);
