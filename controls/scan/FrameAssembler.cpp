@@ -56,6 +56,16 @@ std::uint8_t sample8(const std::uint8_t *row, std::int64_t index, int depth)
     throw ScanError(SANE_STATUS_UNSUPPORTED, QStringLiteral("掃描器傳回無法處理的影像：%1").arg(what));
 }
 
+[[noreturn]] void throwNoImage()
+{
+    throw ScanError(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器沒有傳回任何影像資料"));
+}
+
+int dotsPerMetreOf(int dotsPerInch)
+{
+    return dotsPerInch > 0 ? static_cast<int>(std::lround(dotsPerInch / kMetresPerInch)) : 0;
+}
+
 [[noreturn]] void throwTooLarge()
 {
     throw ScanError(SANE_STATUS_NO_MEM, QStringLiteral("影像太大，記憶體不足。請選擇較低的解析度。"));
@@ -99,9 +109,13 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
         const unsigned bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
         m_stride =
             static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), bitsPerPixel));
-        if (p.lines > 0) {
-            if (m_stride * p.lines > kMaxImageBytes)
-                throwTooLarge();
+        if (p.lines > 0 && m_stride * p.lines > kMaxImageBytes)
+            throwTooLarge();
+        m_streaming = m_sink && !isThreePassFrame(format);
+        if (m_streaming) {
+            m_streamRow.assign(static_cast<std::size_t>(m_stride), 0);
+            m_sink->begin(rowFormat(p.lines > 0 ? p.lines : -1, m_dotsPerInch));
+        } else if (p.lines > 0) {
             m_pixels.reserve(static_cast<std::size_t>(m_stride * p.lines));
         }
     } else if (m_complete || !isThreePassFrame(format) || p.pixels_per_line != m_width) {
@@ -159,6 +173,11 @@ std::uint8_t *FrameAssembler::rowForWriting(int row)
     const std::int64_t end = (std::int64_t{row} + 1) * m_stride;
     if (end > kMaxImageBytes)
         throwTooLarge();
+    if (m_streaming) {
+        // Bytes past the last pixel are never written, so the padding stays zero row after row.
+        m_rows = row + 1;
+        return m_streamRow.data();
+    }
     if (static_cast<std::size_t>(end) > m_pixels.size())
         m_pixels.resize(static_cast<std::size_t>(end), 0);
     m_rows = std::max(m_rows, row + 1);
@@ -172,11 +191,11 @@ void FrameAssembler::addRow(const std::uint8_t *in)
     switch (m_output) {
     case Output::Mono:
         std::memcpy(out, in, static_cast<std::size_t>((m_width + 7) / 8));
-        return;
+        break;
     case Output::Gray8:
         for (std::int64_t x = 0; x < m_width; ++x)
             out[x] = sample8(in, x, depth);
-        return;
+        break;
     case Output::Rgb888:
         if (isThreePassFrame(m_frameFormat)) {
             const int channel = channelOf(m_frameFormat);
@@ -188,20 +207,45 @@ void FrameAssembler::addRow(const std::uint8_t *in)
             for (std::int64_t i = 0; i < std::int64_t{m_width} * 3; ++i)
                 out[i] = sample8(in, i, depth);
         }
-        return;
+        break;
     case Output::None:
         return;
     }
+    if (m_streaming)
+        m_sink->addRow(out);
+}
+
+RowFormat FrameAssembler::rowFormat(int height, int dotsPerInch) const
+{
+    RowFormat format;
+    format.format = m_output == Output::Mono    ? QImage::Format_Mono
+                    : m_output == Output::Gray8 ? QImage::Format_Grayscale8
+                                                : QImage::Format_RGB888;
+    format.width = m_width;
+    format.height = height;
+    format.stride = m_stride;
+    format.dotsPerMetreX = dotsPerMetreOf(dotsPerInch);
+    format.dotsPerMetreY = format.dotsPerMetreX;
+    return format;
+}
+
+void FrameAssembler::finish()
+{
+    if (m_rows == 0)
+        throwNoImage();
+    if (!m_sink || m_streaming)
+        return;
+    m_sink->begin(rowFormat(m_rows, m_dotsPerInch));
+    for (int row = 0; row < m_rows; ++row)
+        m_sink->addRow(m_pixels.data() + std::int64_t{row} * m_stride);
 }
 
 QImage FrameAssembler::takeImage(int dotsPerInch)
 {
-    if (m_rows == 0)
-        throw ScanError(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器沒有傳回任何影像資料"));
+    if (m_rows == 0 || m_streaming)
+        throwNoImage();
 
-    const QImage::Format format = m_output == Output::Mono    ? QImage::Format_Mono
-                                  : m_output == Output::Gray8 ? QImage::Format_Grayscale8
-                                                              : QImage::Format_RGB888;
+    const QImage::Format format = rowFormat(m_rows, dotsPerInch).format;
     m_pixels.resize(static_cast<std::size_t>(m_stride * m_rows));
     m_pixels.shrink_to_fit();
     // The image takes over the assembled rows instead of copying them: a page at a high
@@ -217,7 +261,7 @@ QImage FrameAssembler::takeImage(int dotsPerInch)
     if (format == QImage::Format_Mono)
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     if (dotsPerInch > 0) {
-        const int dotsPerMetre = static_cast<int>(std::lround(dotsPerInch / kMetresPerInch));
+        const int dotsPerMetre = dotsPerMetreOf(dotsPerInch);
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
     }

@@ -1,24 +1,72 @@
 #pragma once
 
+#include "FrameAssembler.h"
+
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
+
+namespace raster
+{
+class FileSink;
+class ReplacingFile;
+struct DibFormat;
+} // namespace raster
 
 namespace scan
 {
 
-// Writes a scanned page as a BMP file: lineart (Format_Mono) as 1 bit per pixel with a
-// white/black palette, grey (Format_Grayscale8) as 8 bits with a 256-entry grey palette, colour
-// as 24 bits, the image's resolution in the header. Any other format is first turned into the
-// nearest of these three, because Qt's BMP writer would otherwise pick 4 or 32 bits.
+// A scanned page written into its BMP file row by row, as the rows arrive: lineart (Mono) as
+// 1 bit per pixel with a white/black table, grey (Grayscale8) as 8 bits with a 256-entry grey
+// table, colour (RGB888) as 24 bits, the resolution in the header. The rows are stored top row
+// first (a negative height), so no row waits for the ones below it. A page whose height was not
+// known at begin(), or that ended with another number of rows, has its header put right before
+// the commit.
+//
+// The bytes go to a temporary file beside `path`, which takes the name only at commit(): until
+// then, and for good when anything fails or the page file is destroyed uncommitted, `path` keeps
+// what it held and no file is left behind. Every failure throws ScanError.
+class PageFile final : public RowSink
+{
+  public:
+    explicit PageFile(const QString &path);
+    ~PageFile() override;
+    PageFile(const PageFile &) = delete;
+    PageFile &operator=(const PageFile &) = delete;
+
+    void begin(const RowFormat &format) override;
+    void addRow(const std::uint8_t *row) override;
+
+    // Puts the page in place. `stillWanted`, when given, is asked just before the rename: false
+    // discards the new page and throws a CANCELLED ScanError.
+    void commit(const std::function<bool()> &stillWanted = {});
+
+  private:
+    [[noreturn]] void failWriting(int error);
+    void discard();
+    qint64 bytesNeeded() const;
+
+    QString m_path;
+    QString m_failure;
+    std::unique_ptr<raster::ReplacingFile> m_file;
+    std::unique_ptr<raster::FileSink> m_sink;
+    std::unique_ptr<raster::DibFormat> m_format;
+    bool m_swapRedBlue = false;
+    bool m_heightKnown = false;
+    int m_rows = 0;
+    std::vector<std::uint8_t> m_row;
+};
+
+// Writes a whole page held in memory through a PageFile. Any other format than the three above
+// is first turned into the nearest of them (see storedFormat).
 class PageWriter
 {
   public:
-    // Writes through a temporary file beside `path` and a rename, so `path` holds either its old
-    // content or the whole new page, never part of one. Throws ScanError; no file is left behind
-    // then, and an existing file at `path` is untouched. `stillWanted`, when given, is asked just
-    // before the rename: false discards the new page and throws a CANCELLED ScanError.
+    // As PageFile: `path` holds either its old content or the whole new page, never part of one.
     static void write(const QImage &page, const QString &path, const std::function<bool()> &stillWanted = {});
 
     // The format `write` stores `page` in: Mono, Grayscale8 or RGB888.

@@ -59,9 +59,11 @@ ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &s
             result = outcomeOf(
                 [&] {
                     const int dotsPerInch = device.applySettings(settings);
-                    const QImage page = session.scan(dotsPerInch, progressTo(dialog));
+                    // The rows go into the file as they come; it takes the name only at commit.
+                    PageFile page(bmpPath);
+                    session.scan(dotsPerInch, page, progressTo(dialog));
                     // A Cancel pressed after the last byte arrived still means "no new page".
-                    PageWriter::write(page, bmpPath, [&session] { return !session.isCancelRequested(); });
+                    page.commit([&session] { return !session.isCancelRequested(); });
                 },
                 unexpectedScanError());
         },

@@ -19,7 +19,7 @@ struct OpenResult {
 };
 
 // Scans one page with `device` and `settings` (source, mode, resolution, the whole bed) and writes
-// it to `bmpPath` as a BMP file (see PageWriter). SANE is read on a worker thread behind a modal
+// it to `bmpPath` as a BMP file (see PageFile). SANE is read on a worker thread behind a modal
 // progress window with Cancel, so the user interface keeps painting. When the scan is cancelled
 // or fails, no file is left behind and a file already at `bmpPath` is untouched. Shows no message
 // box: the caller decides what to say (see showScanError). Call on the user-interface thread;

@@ -81,10 +81,23 @@ class ProgressMeter
 
 QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
 {
+    FrameAssembler assembler;
+    read(assembler, progress);
+    return assembler.takeImage(dotsPerInch);
+}
+
+void ScanSession::scan(int dotsPerInch, RowSink &sink, const Progress &progress)
+{
+    FrameAssembler assembler(sink, dotsPerInch);
+    read(assembler, progress);
+    assembler.finish();
+}
+
+void ScanSession::read(FrameAssembler &assembler, const Progress &progress)
+{
     const SANE_Handle handle = m_device.handle();
     throwIfCancelled();
     const ScanCycle cycle(handle);
-    FrameAssembler assembler;
     std::array<std::uint8_t, kReadSize> buffer{};
 
     for (int frame = 0; !assembler.isComplete(); ++frame) {
@@ -120,7 +133,6 @@ QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
         }
         assembler.endFrame();
     }
-    return assembler.takeImage(dotsPerInch);
 }
 
 void ScanSession::cancel()

@@ -9,6 +9,8 @@
 namespace scan
 {
 
+class FrameAssembler;
+class RowSink;
 class ScannerDevice;
 
 // The SANE scan protocol for one page: start, parameters, read to the end of the frame, and the
@@ -34,12 +36,16 @@ class ScanSession
     // Scans one page. Throws ScanError: with a CANCELLED status once cancel() was called, even
     // when the device went on to deliver the whole page.
     QImage scan(int dotsPerInch, const Progress &progress = {});
+    // Scans one page into `sink`, each row as soon as it is complete (the rows of a three-pass
+    // scan once the last pass is in). Throws as the other scan(); the sink may have had rows then.
+    void scan(int dotsPerInch, RowSink &sink, const Progress &progress = {});
 
     void cancel();
     bool isCancelRequested() const { return m_cancelRequested.load(); }
 
   private:
     void throwIfCancelled() const;
+    void read(FrameAssembler &assembler, const Progress &progress);
 
     ScannerDevice &m_device;
     std::chrono::milliseconds m_silenceLimit;

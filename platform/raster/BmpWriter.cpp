@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <limits>
+
+#include <unistd.h>
 
 namespace raster
 {
@@ -50,6 +53,11 @@ std::uint64_t BmpFileSize(const Dib &dib)
 
 void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
 {
+    WriteBitmapHeaders(format, BmpHeaderStyle{}, sink);
+}
+
+void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink)
+{
     const std::uint64_t fileSize = FileSize(format);
     if (fileSize > std::numeric_limits<std::uint32_t>::max())
         throw InvalidGraphic();
@@ -60,23 +68,23 @@ void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
 
     std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kBmpMasksSize> header{};
     LittleEndianWriter out(header.data());
-    out.U16(kBmpSignature);                                   // file type
-    out.U32(static_cast<std::uint32_t>(fileSize));            // file size
-    out.U16(0);                                               // reserved
-    out.U16(0);                                               // reserved
-    out.U32(PixelOffset(format));                             // offset of the pixel rows
-    out.U32(kBmpInfoHeaderSize);                              // info header size
-    out.I32(format.width);                                    // width
-    out.I32(format.height);                                   // height, positive: bottom row first
-    out.U16(1);                                               // planes
-    out.U16(static_cast<std::uint16_t>(format.bitsPerPixel)); // bits per pixel
+    out.U16(kBmpSignature);                                                     // file type
+    out.U32(static_cast<std::uint32_t>(fileSize));                              // file size
+    out.U16(0);                                                                 // reserved
+    out.U16(0);                                                                 // reserved
+    out.U32(PixelOffset(format));                                               // offset of the pixel rows
+    out.U32(kBmpInfoHeaderSize);                                                // info header size
+    out.I32(format.width);                                                      // width
+    out.I32(style.order == RowOrder::TopDown ? -format.height : format.height); // height
+    out.U16(1);                                                                 // planes
+    out.U16(static_cast<std::uint16_t>(format.bitsPerPixel));                   // bits per pixel
     out.U32(static_cast<std::uint32_t>(ownMasks ? BmpCompression::BitFields
                                                 : BmpCompression::Rgb)); // compression
     out.U32(static_cast<std::uint32_t>(imageSize));                      // image size
     out.I32(format.pixelsPerMeterX);                                     // horizontal resolution
     out.I32(format.pixelsPerMeterY);                                     // vertical resolution
     out.U32(entries);                                                    // colours used
-    out.U32(0);                                                          // important colours
+    out.U32(style.countImportantColours ? entries : 0);                  // important colours
     if (ownMasks) {
         out.U32(format.masks.red);
         out.U32(format.masks.green);
@@ -92,6 +100,25 @@ void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
         table[i * kBmpEntrySize + 2] = color.red;
     }
     sink.Write(table.data(), entries * kBmpEntrySize);
+}
+
+void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, int fd)
+{
+    MemorySink headers;
+    WriteBitmapHeaders(format, style, headers);
+    const std::uint8_t *data = headers.Bytes().data();
+    std::size_t size = headers.Bytes().size();
+    off_t at = 0;
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteError();
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
 }
 
 void WriteBitmap(const Dib &dib, ByteSink &sink)

@@ -30,6 +30,22 @@ void WriteBitmap(const Dib &dib, ByteSink &sink);
 // writer that makes the rows itself: format.height rows of format.Stride() bytes must follow, bottom
 // row first. Throws InvalidGraphic for a file too large for the format.
 void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink);
+
+// What a writer that makes the rows itself may ask of the headers beyond WriteBitmapHeaders.
+struct BmpHeaderStyle {
+    // TopDown: the height is stored negative and the rows follow top row first, so a writer can put
+    // each row in the file as soon as it has it.
+    RowOrder order = RowOrder::BottomUp;
+    // The important-colours field names every entry of the table instead of holding 0; the two
+    // mean the same to readers, but a file can be kept identical to one that other writers made.
+    bool countImportantColours = false;
+};
+void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink);
+// Writes the headers again over the start of the open file fd, for a writer that learns the height
+// only after the last row; a FileSink that wrote the file must have been flushed first. The table and the
+// offset of the rows do not depend on the height, so only the height and the sizes change. Throws WriteError,
+// InvalidGraphic for a file too large.
+void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, int fd);
 void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
 
 // Writes the bitmap to fileName, replacing a file of that name without asking. The bytes go to a new

@@ -1,14 +1,20 @@
 #include "BmpWriter.h"
 #include "BmpReader.h"
+#include "ByteSink.h"
 #include "HalftonePalette.h"
 #include "LittleEndian.h"
 #include "PixelReader.h"
 #include "RasterLimits.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -138,5 +144,76 @@ INSTANTIATE_TEST_SUITE_P(Formats, BmpWriterRoundTrip,
                                            RoundTrip{24, false, 0, raster::RowOrder::TopDown},
                                            RoundTrip{32, false, 0, raster::RowOrder::BottomUp},
                                            RoundTrip{32, true, 0, raster::RowOrder::BottomUp}));
+
+// A writer that puts each row in the file as it comes: the rows top row first under a negative
+// height, and, when the height is learnt only after the last row, the headers written again. The
+// file must be the one WriteBitmap makes of the same raster in every other byte.
+using Streamed = std::tuple<int, bool>; // bits per pixel, height known before the rows
+
+class BmpWriterTopDown : public ::testing::TestWithParam<Streamed>
+{
+};
+
+TEST_P(BmpWriterTopDown, RowsWrittenAsTheyComeReadBackAsTheRaster)
+{
+    const auto [bitsPerPixel, heightKnown] = GetParam();
+    constexpr int kHeight = 3;
+    raster::DibFormat format;
+    format.width = 5;
+    format.height = kHeight;
+    format.bitsPerPixel = bitsPerPixel;
+    format.order = raster::RowOrder::TopDown;
+    format.pixelsPerMeterX = 5906;
+    format.pixelsPerMeterY = 3937;
+    if (bitsPerPixel <= 8)
+        format.colors.resize(std::size_t{1} << bitsPerPixel, raster::RgbQuad{1, 2, 3, 0});
+    raster::Dib dib(format);
+    std::mt19937 random(static_cast<unsigned>(bitsPerPixel));
+    for (std::size_t i = 0; i < dib.SizeInBytes(); ++i)
+        dib.Bits()[i] = static_cast<std::uint8_t>(random());
+
+    const bmptest::TempFolder folder;
+    const std::string name = folder.File("page.bmp");
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const raster::BmpHeaderStyle style{raster::RowOrder::TopDown, true};
+    raster::DibFormat announced = format;
+    announced.height = heightKnown ? kHeight : 0;
+    {
+        raster::FileSink sink(fd);
+        raster::WriteBitmapHeaders(announced, style, sink);
+        for (int y = 0; y < kHeight; ++y)
+            sink.Write(dib.ScanLine(y), dib.Stride());
+        sink.Flush();
+    }
+    if (!heightKnown)
+        raster::RewriteBitmapHeaders(format, style, fd);
+    ASSERT_EQ(close(fd), 0);
+
+    const std::vector<std::uint8_t> file = bmptest::ReadBytes(name);
+    raster::MemorySink bottomUp;
+    raster::WriteBitmap(dib, bottomUp);
+    ASSERT_EQ(file.size(), bottomUp.Bytes().size());
+    EXPECT_EQ(raster::ReadI32(&file[22]), -kHeight);
+    const std::uint32_t entries = bitsPerPixel <= 8 ? 1u << bitsPerPixel : 0u;
+    EXPECT_EQ(raster::ReadU32(&file[50]), entries) << "important colours";
+    std::vector<std::uint8_t> expected = bottomUp.Bytes();
+    std::memcpy(&expected[22], &file[22], 4);
+    std::memcpy(&expected[50], &file[50], 4);
+    const std::size_t rows = raster::ReadU32(&file[10]);
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&expected[rows + static_cast<std::size_t>(y) * dib.Stride()], dib.ScanLine(y),
+                    dib.Stride());
+    EXPECT_EQ(file, expected);
+
+    const raster::Bitmap back = raster::LoadBitmapFromFile(name);
+    ASSERT_EQ(back.Height(), kHeight);
+    EXPECT_EQ(back.Raster()->Format().order, raster::RowOrder::TopDown);
+    for (int y = 0; y < kHeight; ++y)
+        EXPECT_EQ(std::memcmp(back.ScanLine(y), dib.ScanLine(y), dib.Stride()), 0) << "line " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BmpWriterTopDown,
+                         ::testing::Combine(::testing::Values(1, 8, 24), ::testing::Bool()));
 
 } // namespace

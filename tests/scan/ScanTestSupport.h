@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <sys/resource.h>
+
 class QWidget;
 
 namespace scantest
@@ -20,5 +22,22 @@ QStringList entriesOf(const QString &folder);
 // Calls `action` with the application's modal window once one that inherits `className` is shown. Polls from
 // the event loop, so it works while the code under test sits in QDialog::exec().
 void whenModalShown(const char *className, std::function<void(QWidget *)> action);
+
+// Files may not grow beyond `bytes` while it lives; a write past that fails (EFBIG) instead of raising
+// SIGXFSZ.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+  private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = nullptr;
+    bool m_set = false;
+};
 
 } // namespace scantest

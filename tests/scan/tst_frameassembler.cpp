@@ -2,11 +2,21 @@
 // 1, 2 and 3 bytes, a row minus one, a row plus one and the whole frame, must give the same image.
 
 #include "FrameAssembler.h"
+#include "PageWriter.h"
 #include "ScanError.h"
+#include "ScanTestSupport.h"
+
+#include "BmpHeader.h"
+
+#include "BmpReader.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -171,9 +181,8 @@ const char *nameOf(ReadSize size)
     return "one_read_of_the_whole_frame";
 }
 
-QImage assemble(const std::vector<Frame> &frames, ReadSize size)
+void feed(scan::FrameAssembler &assembler, const std::vector<Frame> &frames, ReadSize size)
 {
-    scan::FrameAssembler assembler;
     for (const Frame &frame : frames) {
         assembler.beginFrame(frame.parameters);
         const std::size_t step = bytesPerRead(size, frame);
@@ -184,7 +193,33 @@ QImage assemble(const std::vector<Frame> &frames, ReadSize size)
         assembler.endFrame();
     }
     EXPECT_TRUE(assembler.isComplete());
+}
+
+QImage assemble(const std::vector<Frame> &frames, ReadSize size)
+{
+    scan::FrameAssembler assembler;
+    feed(assembler, frames, size);
     return assembler.takeImage(150);
+}
+
+// The frames streamed into a page file at `path`, as a scan writes them.
+void stream(const std::vector<Frame> &frames, ReadSize size, const QString &path)
+{
+    scan::PageFile page(path);
+    scan::FrameAssembler assembler(page, 150);
+    feed(assembler, frames, size);
+    assembler.finish();
+    page.commit();
+}
+
+// The file the whole assembled image made when it went through Qt's BMP writer, bottom row first.
+QByteArray fileOfTheWholeImage(const QImage &image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    EXPECT_TRUE(writer.write(image));
+    return buffer.data();
 }
 
 const Layout kLayouts[] = {
@@ -229,6 +264,67 @@ TEST_P(FrameAssemblerTable, AssemblesThePicture)
     }
 }
 
+// The streamed file against the one the whole image made: every field but the height's sign, the
+// same table and the same row bytes, padding included, in the other order; decoded, the same
+// picture, by Qt's reader and by the platform's own.
+TEST_P(FrameAssemblerTable, StreamsTheFileTheWholeImageMade)
+{
+    const auto &[layout, readSize] = GetParam();
+    const std::vector<Frame> frames = framesOf(layout);
+    const QByteArray whole = fileOfTheWholeImage(assemble(frames, readSize));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    stream(frames, readSize, path);
+
+    const testsupport::BmpHeader expected = testsupport::readBmp(whole);
+    const testsupport::BmpHeader streamed = testsupport::readBmpFile(path);
+    ASSERT_TRUE(expected.valid);
+    ASSERT_TRUE(streamed.valid);
+    EXPECT_EQ(streamed.height, -expected.height);
+    EXPECT_EQ(streamed.fileSize, expected.fileSize);
+    EXPECT_EQ(streamed.bytes.size(), whole.size());
+    EXPECT_EQ(streamed.reserved1, expected.reserved1);
+    EXPECT_EQ(streamed.reserved2, expected.reserved2);
+    EXPECT_EQ(streamed.dataOffset, expected.dataOffset);
+    EXPECT_EQ(streamed.headerSize, expected.headerSize);
+    EXPECT_EQ(streamed.width, expected.width);
+    EXPECT_EQ(streamed.planes, expected.planes);
+    EXPECT_EQ(streamed.bitsPerPixel, expected.bitsPerPixel);
+    EXPECT_EQ(streamed.compression, expected.compression);
+    EXPECT_EQ(streamed.imageSize, expected.imageSize);
+    EXPECT_EQ(streamed.pixelsPerMetreX, expected.pixelsPerMetreX);
+    EXPECT_EQ(streamed.pixelsPerMetreY, expected.pixelsPerMetreY);
+    EXPECT_EQ(streamed.coloursUsed, expected.coloursUsed);
+    EXPECT_EQ(streamed.coloursImportant, expected.coloursImportant);
+
+    const qsizetype rows = static_cast<qsizetype>(expected.dataOffset);
+    const qsizetype headers = 14 + 40;
+    EXPECT_EQ(streamed.bytes.mid(headers, rows - headers), whole.mid(headers, rows - headers)) << "table";
+    ASSERT_EQ(expected.height, kHeight);
+    const qsizetype stride = static_cast<qsizetype>(expected.imageSize) / kHeight;
+    const auto wholeRow = [&](int y) { return whole.mid(rows + (kHeight - 1 - y) * stride, stride); };
+    for (int y = 0; y < kHeight; ++y)
+        EXPECT_EQ(streamed.bytes.mid(rows + y * stride, stride), wholeRow(y)) << "row " << y;
+
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(whole).convertToFormat(QImage::Format_RGB32));
+
+    const raster::Bitmap bitmap = raster::LoadBitmapFromFile(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(bitmap.Raster());
+    const raster::Dib &dib = *bitmap.Raster();
+    EXPECT_EQ(dib.Format().order, raster::RowOrder::TopDown);
+    EXPECT_EQ(dib.Width(), kWidth);
+    ASSERT_EQ(dib.Height(), kHeight);
+    EXPECT_EQ(dib.BitsPerPixel(), expected.bitsPerPixel);
+    ASSERT_EQ(static_cast<qsizetype>(dib.Stride()), stride);
+    EXPECT_EQ(dib.Colors().size(), expected.coloursUsed);
+    for (int y = 0; y < kHeight; ++y) {
+        const QByteArray read(reinterpret_cast<const char *>(dib.ScanLine(y)), stride);
+        EXPECT_EQ(read, wholeRow(y)) << "row " << y << " as the platform reads it";
+    }
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLayoutAndReadSize, FrameAssemblerTable,
                          ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::ValuesIn(kReadSizes)),
                          [](const auto &row) {
@@ -264,6 +360,23 @@ TEST(FrameAssembler, RowLeftIncompleteAtTheEndOfAFrameIsDropped)
     assembler.addBytes(frame.bytes);
     assembler.endFrame();
     EXPECT_EQ(assembler.takeImage(0).height(), kHeight - 1);
+}
+
+TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
+{
+    Frame frame = framesOf({"grey_depth_8", SANE_FRAME_GRAY, 8}).front();
+    frame.bytes.resize(static_cast<std::size_t>(frame.parameters.bytes_per_line) - 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, "old page");
+    try {
+        stream({frame}, ReadSize::WholeFrame, path);
+        FAIL() << "no error";
+    } catch (const scan::ScanError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
+    }
+    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(FrameAssembler, ImageTakenOutliveTheAssembler)
@@ -318,6 +431,26 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanError)
         assembler.takeImage(0);
     };
     EXPECT_THROW(feed(), scan::ScanError);
+}
+
+// Streamed, the refusal comes before any file takes the name, and the temporary one is gone.
+TEST_P(FrameAssemblerRefusal, ThrowsScanErrorAndLeavesNoFileWhenStreamed)
+{
+    QTemporaryDir dir;
+    const auto feed = [&] {
+        scan::PageFile page(dir.filePath(QStringLiteral("0.bmp")));
+        scan::FrameAssembler assembler(page, 0);
+        for (const SANE_Parameters &p : GetParam().frames) {
+            assembler.beginFrame(p);
+            const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.bytes_per_line * p.lines), 0);
+            assembler.addBytes(bytes);
+            assembler.endFrame();
+        }
+        assembler.finish();
+        page.commit();
+    };
+    EXPECT_THROW(feed(), scan::ScanError);
+    EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

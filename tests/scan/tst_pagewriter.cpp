@@ -1,5 +1,5 @@
-// The page writer: what Qt's BMP writer is given decides the bit depth of the file, so each
-// scanned format is checked down to the header fields, and a failed write must leave nothing.
+// The page writer: each scanned format is checked down to the header fields, and a failed write
+// must leave nothing.
 
 #include "PageWriter.h"
 #include "ScanError.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -78,9 +79,12 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
     EXPECT_EQ(bmp.bitsPerPixel, row.bitsPerPixel);
     EXPECT_EQ(bmp.compression, 0u);
     EXPECT_EQ(bmp.width, kWidth);
-    EXPECT_EQ(bmp.height, kHeight);
+    EXPECT_EQ(bmp.height, -kHeight); // top row first, as the rows arrive from the scanner
     EXPECT_EQ(bmp.dataOffset, headers);
     EXPECT_EQ(bmp.fileSize, headers + stride * kHeight);
+    EXPECT_EQ(bmp.imageSize, stride * kHeight);
+    EXPECT_EQ(bmp.coloursUsed, static_cast<std::uint32_t>(row.paletteEntries));
+    EXPECT_EQ(bmp.coloursImportant, static_cast<std::uint32_t>(row.paletteEntries));
     EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
     EXPECT_EQ(bmp.pixelsPerMetreX, kDotsPerMetre);
     EXPECT_EQ(bmp.pixelsPerMetreY, kDotsPerMetre);
@@ -110,6 +114,48 @@ INSTANTIATE_TEST_SUITE_P(
         Stored{"few_greys_indexed_as_8_bits", picture(QImage::Format_Indexed8, greys(4)), 8, 256},
         Stored{"colour_at_32_bits_as_24_bits", picture(QImage::Format_RGB32), 24, 0}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// The header holds the rows that came, whatever the scanner announced: a hand scanner knows no
+// height before the last row, and a device may end early or late.
+struct Announced {
+    const char *name;
+    int height; // -1: unknown
+};
+
+class PageFileHeights : public ::testing::TestWithParam<Announced>
+{
+};
+
+TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
+{
+    const QImage page = picture(QImage::Format_Grayscale8);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    {
+        scan::PageFile file(path);
+        file.begin({QImage::Format_Grayscale8, kWidth, GetParam().height, page.bytesPerLine(), kDotsPerMetre,
+                    kDotsPerMetre});
+        for (int y = 0; y < kHeight; ++y)
+            file.addRow(page.constScanLine(y));
+        file.commit();
+    }
+
+    const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
+    ASSERT_TRUE(bmp.valid);
+    const auto stride = static_cast<std::uint32_t>(raster::RowStride(kWidth, 8));
+    EXPECT_EQ(bmp.height, -kHeight);
+    EXPECT_EQ(bmp.imageSize, stride * kHeight);
+    EXPECT_EQ(bmp.fileSize, 14 + 40 + 256 * 4 + stride * kHeight);
+    EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), page);
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+}
+
+INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
+                         ::testing::Values(Announced{"unknown_until_the_last_row", -1},
+                                           Announced{"fewer_rows_announced_than_came", kHeight - 1},
+                                           Announced{"more_rows_announced_than_came", kHeight + 2}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
 {
@@ -147,6 +193,34 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
         EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
     }
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
+}
+
+// A row the file did not take loses the page for good: committing what was written before it would
+// put a partial page in place of the old one.
+TEST(PageFile, PageThatLostARowCannotBeCommitted)
+{
+    const QImage page = picture(QImage::Format_RGB888).scaled(4000, 10);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, "old page");
+    scan::PageFile file(path);
+    file.begin({QImage::Format_RGB888, page.width(), page.height(), page.bytesPerLine(), 0, 0});
+    {
+        const scantest::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.isSet());
+        try {
+            // Rows of 12000 bytes, written out once 64 KB have gathered: past the limit.
+            for (int y = 0; y < page.height(); ++y)
+                file.addRow(page.constScanLine(y));
+            FAIL() << "no error";
+        } catch (const scan::ScanError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：寫入檔案時發生錯誤")
+                                       .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    EXPECT_THROW(file.commit(), scan::ScanError);
+    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)

@@ -3,6 +3,7 @@
 // built beside this test (a failure in the middle of the image).
 
 #include "DeviceList.h"
+#include "PageWriter.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"
@@ -12,6 +13,8 @@
 
 #include "BmpHeader.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +25,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include <unistd.h>
 
 using scan::ColorMode;
 using scan::ScanResult;
@@ -48,9 +53,14 @@ const QByteArray kOldPage = "the page of the previous scan";
 // first row is the separator, so a page turned upside down starts with a stripe instead.
 enum class Check { AllBlack, AllWhite, GreyPatternUpright, ColourPatternUpright };
 
+// Where a page's bytes stop being taken: at a size the process may not write beyond, or on a
+// medium that is full.
+enum class Limit { FileSize, FullMedium };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(Limit)
 
 namespace
 {
@@ -65,6 +75,30 @@ ScanSettings settingsFor(ColorMode mode, int dpi)
 {
     return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi};
 }
+
+// A tmpfs of `size` mounted on `folder` while it lives; needs the superuser.
+class SmallMedium
+{
+  public:
+    SmallMedium(const QString &folder, const QString &size) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallMedium()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    SmallMedium(const SmallMedium &) = delete;
+    SmallMedium &operator=(const SmallMedium &) = delete;
+    bool isMounted() const { return m_mounted; }
+
+  private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 bool rowIs(const QImage &image, int y, QRgb colour)
 {
@@ -127,6 +161,9 @@ class TestScanBackend : public QObject
     void aDeviceThatFallsSilentMidPageFailsTheScan();
     void cancelInTheProgressWindowLeavesNoFile_data();
     void cancelInTheProgressWindowLeavesNoFile();
+    void cancelAfterTheLastByteKeepsTheOldFile();
+    void pageTheMediumCannotTakeKeepsTheOldFile_data();
+    void pageTheMediumCannotTakeKeepsTheOldFile();
 };
 
 void TestScanBackend::listsTheVirtualScanners()
@@ -241,10 +278,15 @@ void TestScanBackend::scanWritesThePage()
     QVERIFY(bmp.valid);
     QCOMPARE(int(bmp.bitsPerPixel), bitsPerPixel);
     QCOMPARE(bmp.width, width);
+    // Top row first, as the rows came from the scanner; a height unknown before the scan is the
+    // number of rows that came.
+    QVERIFY(bmp.height < 0);
     if (height > 0)
-        QCOMPARE(bmp.height, height);
-    QVERIFY(bmp.height > 0); // bottom-up rows, as every BMP reader expects
+        QCOMPARE(-bmp.height, height);
     QCOMPARE(qsizetype(bmp.fileSize), bmp.bytes.size());
+    const auto stride = static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
+    QCOMPARE(bmp.imageSize, stride * static_cast<std::uint32_t>(-bmp.height));
+    QCOMPARE(bmp.fileSize, bmp.dataOffset + bmp.imageSize);
     const auto dotsPerMetre = static_cast<std::int32_t>(std::lround(dpi / 0.0254));
     QCOMPARE(bmp.pixelsPerMetreX, dotsPerMetre);
     QCOMPARE(bmp.pixelsPerMetreY, dotsPerMetre);
@@ -485,10 +527,12 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
                         {"read-delay-duration", 20000}});
 
     bool sawProgress = false;
+    QStringList entriesMidPage;
     scantest::whenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progress"));
         QTRY_VERIFY(bar->value() > 0);
         sawProgress = true;
+        entriesMidPage = scantest::entriesOf(dir.path());
         if (how == QLatin1String("button"))
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         else if (how == QLatin1String("escape"))
@@ -499,8 +543,84 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     const ScanResult result = scan::runScan(nullptr, device, settings, path);
 
     QVERIFY(sawProgress);
+    // Mid-page the rows were already going into a file of their own beside the old page.
+    QCOMPARE(entriesMidPage.size(), 2);
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(scantest::readFile(path), kOldPage);
+}
+
+// Cancel pressed once the whole page is in its file, before the file takes the name: the step
+// runScan takes after the scan.
+void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0.bmp"));
+    scantest::writeFile(path, kOldPage);
+    scan::ScannerDevice device(kDevice);
+    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25));
+    scan::ScanSession session(device);
+    bool cancelled = false;
+    {
+        scan::PageFile page(path);
+        session.scan(dpi, page);
+        QCOMPARE(scantest::entriesOf(dir.path()).size(), 2);
+        session.cancel();
+        try {
+            page.commit([&session] { return !session.isCancelRequested(); });
+        } catch (const scan::ScanError &e) {
+            cancelled = e.isCancelled();
+        }
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(scantest::readFile(path), kOldPage);
+}
+
+void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile_data()
+{
+    QTest::addColumn<Limit>("limit");
+    QTest::addColumn<QString>("reason");
+    // The grey page at 25 dpi is 88 KB: it runs into either limit mid-page.
+    QTest::newRow("beyond the largest file the process may write")
+        << Limit::FileSize << QStringLiteral("寫入檔案時發生錯誤");
+    QTest::newRow("a full medium") << Limit::FullMedium << QStringLiteral("磁碟空間不足");
+}
+
+void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
+{
+    QFETCH(Limit, limit);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("medium"));
+    QVERIFY(QDir().mkpath(folder));
+    std::unique_ptr<SmallMedium> medium;
+    if (limit == Limit::FullMedium) {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs the superuser");
+        medium = std::make_unique<SmallMedium>(folder, QStringLiteral("48k"));
+        QVERIFY(medium->isMounted());
+    }
+    const QString path = folder + QStringLiteral("/0.bmp");
+    scantest::writeFile(path, kOldPage);
+    scan::ScannerDevice device(kDevice);
+    const ScanSettings settings = settingsFor(ColorMode::Gray, 25);
+
+    ScanResult result;
+    {
+        std::unique_ptr<scantest::FileSizeLimit> fileSize;
+        if (limit == Limit::FileSize) {
+            fileSize = std::make_unique<scantest::FileSizeLimit>(20000);
+            QVERIFY(fileSize->isSet());
+        }
+        result = scan::runScan(nullptr, device, settings, path);
+    }
+
+    QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
+    QCOMPARE(result.message,
+             QStringLiteral("無法寫入影像檔「%1」：%2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(scantest::entriesOf(folder), QStringList{"0.bmp"});
     QCOMPARE(scantest::readFile(path), kOldPage);
 }
 
