@@ -43,13 +43,15 @@ using automation::ExceptionInfo;
 using automation::InvokeKind;
 using automation::Variant;
 
-bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind, std::vector<Variant> args = {})
+bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind,
+            std::vector<Variant> args = {})
 {
     DispParams params{std::move(args), {}};
     if (kind == InvokeKind::PropertyPut)
         params.namedArgs = {automation::DISPID_PROPERTYPUT};
     ExceptionInfo failure;
-    if (automation::Failed(control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
+    if (automation::Failed(
+            control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
         std::fprintf(stderr, "call %d failed: %s\n", int(id), qPrintable(failure.description));
         return false;
     }
@@ -58,7 +60,8 @@ bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kin
 
 bool Show(imgedit::ImgEditControl &control, const std::string &file)
 {
-    Invoke(control, imgedit::DispId::Image, InvokeKind::PropertyPut, {Variant::BStr(QString::fromStdString(file))});
+    Invoke(control, imgedit::DispId::Image, InvokeKind::PropertyPut,
+           {Variant::BStr(QString::fromStdString(file))});
     return Invoke(control, imgedit::DispId::Display, InvokeKind::Method);
 }
 
@@ -150,7 +153,8 @@ int Timings(int runs)
             for (int run = 0; run < runs; ++run) {
                 Show(control, working);
                 for (int i = 0; i < turns; ++i)
-                    Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+                    Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method,
+                           {Variant::Omitted()});
                 QElapsedTimer timer;
                 timer.start();
                 ReadOnce(working, floorCopy);
@@ -201,33 +205,39 @@ int Memory(const QString &kind, int dpi)
     scan::ScannerDevice device(settings.deviceName);
     QApplication::processEvents();
 
-    // The peak from here on: writing 5 to clear_refs resets the high-water mark to what is resident now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    const scan::ScanResult result = scan::runScan(&window, device, settings, working);
-    if (!result.succeeded()) {
-        std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.message));
-        return 1;
+    // The first copy of a run also pays for loading the progress window's fonts and the like; a copy
+    // after it shows what each further copy costs.
+    for (const char *copy : {"first copy", "next copy"}) {
+        // The peak from here on: writing 5 to clear_refs resets the high-water mark to what is resident
+        // now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        const scan::ScanResult result = scan::runScan(&window, device, settings, working);
+        if (!result.succeeded()) {
+            std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.message));
+            return 1;
+        }
+        const double scanMs = Ms(timer);
+        Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
+        Show(control, working.toStdString());
+        view->grab();
+        const long afterScan = StatusKb("VmHWM:");
+        WriteBack(control, working.toStdString());
+        {
+            const std::unique_ptr<raster::Bitmap> page =
+                page::FitImageToPage(working.toStdString(), page::kPageWidth, page::kPageHeight);
+            raster::SaveBitmapToFile(*page, saved);
+        }
+        const long peak = StatusKb("VmHWM:");
+        const double fileKb = double(QFileInfo(working).size()) / 1024.0;
+        std::printf(
+            "%-8s %4d dpi %-10s file %7.0f kB  scan %5.0f ms  peak growth: F2 %6ld kB, F2+F6 %6ld kB  "
+            "%.2f of the file\n",
+            qPrintable(kind), dpi, copy, fileKb, scanMs, afterScan - before, peak - before,
+            double(peak - before) / fileKb);
     }
-    const double scanMs = Ms(timer);
-    Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
-    Show(control, working.toStdString());
-    view->grab();
-    const long afterScan = StatusKb("VmHWM:");
-    WriteBack(control, working.toStdString());
-    {
-        const std::unique_ptr<raster::Bitmap> page =
-            page::FitImageToPage(working.toStdString(), page::kPageWidth, page::kPageHeight);
-        raster::SaveBitmapToFile(*page, saved);
-    }
-    const long peak = StatusKb("VmHWM:");
-    const double fileKb = double(QFileInfo(working).size()) / 1024.0;
-    std::printf("%-8s %4d dpi  file %9.0f kB  scan %7.0f ms  peak growth: F2 %8ld kB, F2+F6 %8ld kB  (%.2f of the "
-                "file)\n",
-                qPrintable(kind), dpi, fileKb, scanMs, afterScan - before, peak - before,
-                double(peak - before) / fileKb);
     return 0;
 }
 

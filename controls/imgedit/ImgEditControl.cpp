@@ -48,6 +48,8 @@ const Variant *Argument(const DispParams &params, std::size_t position)
 // Below this a page is averaged down in a few milliseconds, less than a thread costs to start.
 constexpr std::int64_t kPixelsWorthASecondThread = std::int64_t{1} << 20;
 
+constexpr std::uint64_t kLeastBandBytes = std::uint64_t{256} << 10;
+
 // Why a file could not be shown, in the user's words.
 QString ReasonFor(const raster::Error &error)
 {
@@ -267,8 +269,13 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         return Fail(exception, QStringLiteral("沒有顯示中的影像可以寫入檔案"));
     try {
         ShownFile &shown = *m_shown;
+        // An eighth of the page at a time: a quarter turn then reads the file eight times over, and the
+        // write-back adds little to the page on view.
+        const std::size_t bandBytes =
+            std::clamp<std::uint64_t>(shown.Size() / 8, kLeastBandBytes, raster::kTurnBandBytes);
         raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(),
-                                  m_orientation.QuarterTurns(), QFile::encodeName(fileName).toStdString());
+                                  m_orientation.QuarterTurns(), QFile::encodeName(fileName).toStdString(),
+                                  bandBytes);
     } catch (const raster::FileCreateError &) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1").arg(fileName));
     } catch (const raster::WriteError &) {

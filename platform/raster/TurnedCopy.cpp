@@ -7,6 +7,7 @@
 #include "ReplacingFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,15 @@ namespace raster
 
 namespace
 {
+
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+    std::array<std::uint8_t, 256> reversed{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (byte & (1u << bit))
+                reversed[byte] |= static_cast<std::uint8_t>(0x80u >> bit);
+    return reversed;
+}();
 
 void WriteAt(int fd, const std::uint8_t *data, std::size_t size, std::uint64_t offset)
 {
@@ -108,7 +118,7 @@ class TurnedWriter
     // rows in storage order is a run of consecutive rows of the file, written at once.
     void WriteUprightOrHalfTurned()
     {
-        const int bandRows = std::max(1, int(m_bandBytes / m_stride));
+        const int bandRows = std::clamp(int(m_bandBytes / m_stride), 1, m_source.height);
         std::vector<std::uint8_t> band(m_stride * std::size_t(bandRows));
         std::vector<std::uint8_t> normalised(m_rowBytes);
         const int height = m_source.height;
@@ -161,11 +171,17 @@ class TurnedWriter
                 out[2] = pixel[2];
             }
         } else {
-            for (int x = 0; x < width; ++x) {
-                const int from = width - 1 - x;
-                if ((in[from >> 3] >> (7 - (from & 7))) & 1)
-                    out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            // Bytes taken in reverse order with their bits reversed put pixel width - 1 first, behind the
+            // bits of padding that followed it; a shift drops those.
+            const std::size_t bytes = m_rowBytes;
+            const int spare = int(bytes * 8) - width;
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const unsigned here = kReversedBits[in[bytes - 1 - i]];
+                const unsigned next = i + 1 < bytes ? kReversedBits[in[bytes - 2 - i]] : 0u;
+                out[i] = static_cast<std::uint8_t>((here << spare | next >> (8 - spare)) & 0xFF);
             }
+            if (spare > 0)
+                out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << spare);
         }
     }
 
