@@ -20,6 +20,10 @@ namespace raster
 namespace
 {
 
+// Source lines gathered before a quarter turn spreads them over the rows of the new file: one byte of a
+// one-bit row.
+constexpr int kTileLines = 8;
+
 constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
     std::array<std::uint8_t, 256> reversed{};
     for (unsigned byte = 0; byte < 256; ++byte)
@@ -205,49 +209,78 @@ class TurnedWriter
     template <int Bits, bool OneQuarter> void WriteStripes()
     {
         const int outHeight = m_format.height;
-        const int stripeRows = std::max(1, int(m_bandBytes / m_stride));
-        std::vector<std::uint8_t> stripe(m_stride * std::size_t(std::min(stripeRows, outHeight)));
+        const int stripeRows = std::clamp(int(m_bandBytes / m_stride), 1, outHeight);
+        std::vector<std::uint8_t> stripe(m_stride * std::size_t(stripeRows));
         std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
+        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + 8, Bits) * kTileLines);
         // The file holds the bottom row first: stripes are made from the bottom up, so that it is
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {
             const int first = std::max(0, end - stripeRows);
+            // Rows [first, end) of the new file are these source columns; a one-bit slice starts on a byte.
+            const int lowColumn = OneQuarter ? first : m_source.width - end;
+            const int highColumn = OneQuarter ? end - 1 : m_source.width - 1 - first;
+            const int sliceStart = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
+            const std::size_t sliceBytes = PackedBytes(highColumn - sliceStart + 1, Bits);
+            const std::size_t sliceOffset = std::size_t(sliceStart) * Bits / 8;
             std::fill(stripe.begin(), stripe.end(), std::uint8_t{0});
+
+            // Source lines are gathered in tiles of kTileLines consecutive columns of the new file, so that
+            // each row of the stripe then gets a run of pixels at once rather than one.
+            int tileGroup = -1, lowX = 0, highX = -1;
+            const auto spread = [&] {
+                if (tileGroup >= 0)
+                    SpreadTile<Bits, OneQuarter>(tile.data(), sliceBytes, sliceStart, lowX, highX, first, end,
+                                                 stripe.data());
+            };
             const auto rows = m_openRows();
             for (int storage = 0; storage < m_source.height; ++storage) {
+                const int line = m_source.StorageRow(storage);
+                // Source line `line` is column x of the new file.
+                const int x = OneQuarter ? m_source.height - 1 - line : line;
+                if (x / kTileLines != tileGroup) {
+                    spread();
+                    tileGroup = x / kTileLines;
+                    lowX = highX = x;
+                }
+                lowX = std::min(lowX, x);
+                highX = std::max(highX, x);
                 const std::uint8_t *in = rows->Row(storage).bytes;
                 if (!normalised.empty()) {
                     m_normaliser.Normalise(in, normalised.data());
                     in = normalised.data();
                 }
-                const int line = m_source.StorageRow(storage);
-                // Source line `line` is column x of the new file.
-                const int x = OneQuarter ? m_source.height - 1 - line : line;
-                FillColumn<Bits, OneQuarter>(in, x, first, end, stripe.data());
+                std::copy_n(in + sliceOffset, sliceBytes,
+                            tile.data() + std::size_t(x % kTileLines) * sliceBytes);
             }
+            spread();
             WriteAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
     }
 
-    // Column x of rows [first, end) of the new file, from one source line; stripe holds those rows in the
-    // file's order, row end - 1 first.
+    // Columns [lowX, highX] of rows [first, end) of the new file, from the source slices in tile; stripe
+    // holds those rows in the file's order, row end - 1 first, and starts out all zero.
     template <int Bits, bool OneQuarter>
-    void FillColumn(const std::uint8_t *in, int x, int first, int end, std::uint8_t *stripe) const
+    void SpreadTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int highX,
+                    int first, int end, std::uint8_t *stripe) const
     {
         std::uint8_t *out = stripe + std::size_t(end - 1 - first) * m_stride;
         for (int y = first; y < end; ++y, out -= m_stride) {
-            const int from = OneQuarter ? y : m_source.width - 1 - y;
+            const int from = (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
             if constexpr (Bits == 1) {
-                if ((in[from >> 3] >> (7 - (from & 7))) & 1)
-                    out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-            } else if constexpr (Bits == 8) {
-                out[x] = in[from];
+                unsigned byte = 0;
+                for (int x = lowX; x <= highX; ++x) {
+                    const std::uint8_t *slice = tile + std::size_t(x % kTileLines) * sliceBytes;
+                    byte |= ((slice[from >> 3] >> (7 - (from & 7))) & 1u) << (7 - (x & 7));
+                }
+                out[lowX >> 3] = static_cast<std::uint8_t>(out[lowX >> 3] | byte);
             } else {
-                const std::uint8_t *pixel = in + std::size_t(from) * 3;
-                std::uint8_t *to = out + std::size_t(x) * 3;
-                to[0] = pixel[0];
-                to[1] = pixel[1];
-                to[2] = pixel[2];
+                constexpr std::size_t Bytes = Bits / 8;
+                for (int x = lowX; x <= highX; ++x) {
+                    const std::uint8_t *pixel =
+                        tile + std::size_t(x % kTileLines) * sliceBytes + std::size_t(from) * Bytes;
+                    std::copy_n(pixel, Bytes, out + std::size_t(x) * Bytes);
+                }
             }
         }
     }
