@@ -8,7 +8,8 @@
 // scanner as F2 does (the scan, then the page shown at 50 %), writes it back and saves the fitted page
 // as F6 does, and reports the peak resident memory those took beyond what the process held before,
 // against the scan file's size. bench/view.sh runs both. Reports medians; asserts nothing.
-// Usage: bench_view [RUNS]   |   bench_view --memory KIND DPI
+// Usage: bench_view [RUNS [SCAN]]   |   bench_view --memory KIND DPI
+// (SCAN: only the scans whose name holds it, such as 600dpi-grey)
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
@@ -72,6 +73,21 @@ bool WriteBack(imgedit::ImgEditControl &control, const std::string &file)
                   {o, o, o, o, o, Variant::BStr(QString::fromStdString(file))});
 }
 
+// The edit control in a shown window the size of the program's view.
+struct ViewWindow {
+    QWidget window;
+    imgedit::ImgEditControl control{nullptr};
+    QWidget *view = nullptr;
+
+    ViewWindow()
+    {
+        window.resize(798, 502);
+        view = control.Activate(&window);
+        view->resize(window.size());
+        window.show();
+    }
+};
+
 double Ms(const QElapsedTimer &timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -111,7 +127,7 @@ QImage FreshShownBuffer(const raster::Dib &scan)
     return buffer;
 }
 
-int Timings(int runs)
+int Timings(int runs, const std::string &only)
 {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/view-bench-XXXXXX"));
     const std::string working = dir.filePath(QStringLiteral("0.bmp")).toStdString();
@@ -119,17 +135,14 @@ int Timings(int runs)
     const std::string floorCopy = dir.filePath(QStringLiteral("floor.bmp")).toStdString();
     std::printf("%-20s %-9s %10s %10s %7s\n", "scan", "measure", "floor ms", "ms", "ratio");
     for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
-        if (recipe.dpi < 300)
+        if (recipe.dpi < 300 || recipe.Name().find(only) == std::string::npos)
             continue;
         const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
         raster::SaveBitmapToFile(scan, working);
 
-        QWidget window;
-        window.resize(798, 502);
-        imgedit::ImgEditControl control(nullptr);
-        QWidget *view = control.Activate(&window);
-        view->resize(window.size());
-        window.show();
+        ViewWindow shown;
+        imgedit::ImgEditControl &control = shown.control;
+        QWidget *view = shown.view;
         Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
 
         std::vector<double> showFloors, shows;
@@ -196,12 +209,9 @@ int Memory(const QString &kind, int dpi)
                     : kind == QLatin1String("grey")  ? scan::ColorMode::Gray
                                                      : scan::ColorMode::Color;
 
-    QWidget window;
-    window.resize(798, 502);
-    imgedit::ImgEditControl control(nullptr);
-    QWidget *view = control.Activate(&window);
-    view->resize(window.size());
-    window.show();
+    ViewWindow shown;
+    imgedit::ImgEditControl &control = shown.control;
+    QWidget *view = shown.view;
     scan::ScannerDevice device(settings.deviceName);
     QApplication::processEvents();
 
@@ -214,15 +224,17 @@ int Memory(const QString &kind, int dpi)
         const long before = StatusKb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
-        const scan::ScanResult result = scan::runScan(&window, device, settings, working);
+        const scan::ScanResult result = scan::runScan(&shown.window, device, settings, working);
         if (!result.succeeded()) {
             std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.message));
             return 1;
         }
         const double scanMs = Ms(timer);
+        timer.restart();
         Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
         Show(control, working.toStdString());
         view->grab();
+        const double showMs = Ms(timer);
         const long afterScan = StatusKb("VmHWM:");
         WriteBack(control, working.toStdString());
         {
@@ -233,9 +245,9 @@ int Memory(const QString &kind, int dpi)
         const long peak = StatusKb("VmHWM:");
         const double fileKb = double(QFileInfo(working).size()) / 1024.0;
         std::printf(
-            "%-8s %4d dpi %-10s file %7.0f kB  scan %5.0f ms  peak growth: F2 %6ld kB, F2+F6 %6ld kB  "
-            "%.2f of the file\n",
-            qPrintable(kind), dpi, copy, fileKb, scanMs, afterScan - before, peak - before,
+            "%-8s %4d dpi %-10s file %7.0f kB  scan %5.0f ms  shown in %5.1f ms  peak growth: F2 %6ld kB, "
+            "F2+F6 %6ld kB  %.2f of the file\n",
+            qPrintable(kind), dpi, copy, fileKb, scanMs, showMs, afterScan - before, peak - before,
             double(peak - before) / fileKb);
     }
     return 0;
@@ -249,5 +261,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
         return Memory(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
-    return Timings(argc > 1 ? std::max(3, std::atoi(argv[1])) : 7);
+    return Timings(argc > 1 ? std::max(3, std::atoi(argv[1])) : 7, argc > 2 ? argv[2] : "");
 }

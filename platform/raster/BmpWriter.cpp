@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <limits>
-
-#include <unistd.h>
 
 namespace raster
 {
@@ -106,19 +103,7 @@ void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, 
 {
     MemorySink headers;
     WriteBitmapHeaders(format, style, headers);
-    const std::uint8_t *data = headers.Bytes().data();
-    std::size_t size = headers.Bytes().size();
-    off_t at = 0;
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw WriteError();
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
+    WriteAllAt(fd, headers.Bytes().data(), headers.Bytes().size(), 0);
 }
 
 void WriteBitmap(const Dib &dib, ByteSink &sink)

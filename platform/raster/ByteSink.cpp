@@ -57,4 +57,19 @@ void FileSink::WriteAll(const std::uint8_t *data, std::size_t size)
     }
 }
 
+void WriteAllAt(int fd, const void *data, std::size_t size, std::uint64_t offset)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteError();
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
 } // namespace raster

@@ -43,4 +43,7 @@ class FileSink final : public ByteSink
     std::vector<std::uint8_t> m_pending;
 };
 
+// Writes size bytes at offset of the open file fd, however many calls that takes; throws WriteError.
+void WriteAllAt(int fd, const void *data, std::size_t size, std::uint64_t offset);
+
 } // namespace raster

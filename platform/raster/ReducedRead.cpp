@@ -62,6 +62,9 @@ template <std::size_t Channels> class RowExpander
         if (format.bitsPerPixel <= 8) {
             for (std::uint32_t i = 0; i < 256; ++i)
                 Store(m_reader.IndexColor(i), m_lut.data() + i * Channels);
+            m_identity = Channels == 1 && format.bitsPerPixel == 8;
+            for (std::uint32_t i = 0; m_identity && i < 256; ++i)
+                m_identity = m_lut[i] == i;
         }
         if (format.bitsPerPixel == 1) {
             for (std::uint32_t byte = 0; byte < 256; ++byte)
@@ -87,6 +90,8 @@ template <std::size_t Channels> class RowExpander
             return out;
         }
         case 8:
+            if (m_identity)
+                return row; // a grey scan's table: each byte is its own grey
             for (int x = 0; x < width; ++x)
                 std::copy_n(m_lut.data() + std::size_t{row[x]} * Channels, Channels,
                             out + std::size_t(x) * Channels);
@@ -124,6 +129,7 @@ template <std::size_t Channels> class RowExpander
     std::vector<std::uint8_t> m_row;
     std::array<std::uint8_t, 256 * Channels> m_lut{};
     std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
+    bool m_identity = false;
 };
 
 void StoreTargetPixel(const ReducedTarget &target, std::uint8_t *out, int x, std::uint8_t blue,
@@ -168,6 +174,12 @@ void ReduceBlocks(RowSource &rows, const DibFormat &format, const ReducedTarget 
         }
         std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
         const Sum *block = columns.data();
+        if (Channels == 1 && across == 2 && target.layout == ReducedPixels::Grey8) {
+            // Half size in grey, the view's everyday case, in a loop the compiler vectorises.
+            for (int x = 0; x < target.width; ++x)
+                out[x] = means[std::size_t(block[2 * x]) + block[2 * x + 1]];
+            continue;
+        }
         for (int x = 0; x < target.width; ++x) {
             std::array<std::size_t, Channels> sum{};
             for (int k = 0; k < across; ++k, block += Channels)

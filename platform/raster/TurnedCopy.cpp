@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <vector>
-
-#include <unistd.h>
 
 namespace raster
 {
@@ -32,20 +29,6 @@ constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
                 reversed[byte] |= static_cast<std::uint8_t>(0x80u >> bit);
     return reversed;
 }();
-
-void WriteAt(int fd, const std::uint8_t *data, std::size_t size, std::uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw WriteError();
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-}
 
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
 class RowNormaliser
@@ -97,7 +80,7 @@ class TurnedWriter
     {
         MemorySink headers;
         WriteBitmapHeaders(m_format, headers);
-        WriteAt(m_fd, headers.Bytes().data(), headers.Bytes().size(), 0);
+        WriteAllAt(m_fd, headers.Bytes().data(), headers.Bytes().size(), 0);
         m_pixelOffset = headers.Bytes().size();
     }
 
@@ -157,7 +140,7 @@ class TurnedWriter
                     Reverse(in, out);
                 }
             }
-            WriteAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine + count - 1));
+            WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine + count - 1));
         }
     }
 
@@ -254,7 +237,7 @@ class TurnedWriter
                             tile.data() + std::size_t(x % kTileLines) * sliceBytes);
             }
             spread();
-            WriteAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
+            WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
     }
 
