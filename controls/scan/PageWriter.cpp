@@ -216,45 +216,4 @@ qint64 PageFile::bytesNeeded() const
     return kBmpHeaderBytes + static_cast<qint64>(m_format->Stride()) * rows;
 }
 
-QImage::Format PageWriter::storedFormat(const QImage &page)
-{
-    switch (page.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_RGB888:
-        return page.format();
-    case QImage::Format_MonoLSB:
-        return QImage::Format_Mono;
-    default:
-        return page.allGray() ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    }
-}
-
-void PageWriter::write(const QImage &page, const QString &path, const std::function<bool()> &stillWanted)
-{
-    if (page.isNull()) {
-        throw ScanError(SANE_STATUS_INVAL,
-                        QStringLiteral("無法寫入影像檔「%1」：沒有影像").arg(QDir::toNativeSeparators(path)));
-    }
-    const QImage::Format format = storedFormat(page);
-    QImage stored = page.format() == format ? page : page.convertToFormat(format);
-    // The file's lineart table is white, then black; a one-bit page with another table is mapped onto it.
-    const QList<QRgb> whiteThenBlack{qRgb(255, 255, 255), qRgb(0, 0, 0)};
-    if (format == QImage::Format_Mono && stored.colorTable() != whiteThenBlack)
-        stored = stored.convertToFormat(QImage::Format_Mono, whiteThenBlack, Qt::ThresholdDither);
-
-    RowFormat rows;
-    rows.format = format;
-    rows.width = stored.width();
-    rows.height = stored.height();
-    rows.stride = stored.bytesPerLine();
-    rows.dotsPerMetreX = stored.dotsPerMeterX();
-    rows.dotsPerMetreY = stored.dotsPerMeterY();
-    PageFile file(path);
-    file.begin(rows);
-    for (int y = 0; y < stored.height(); ++y)
-        file.addRow(stored.constScanLine(y));
-    file.commit(stillWanted);
-}
-
 } // namespace scan

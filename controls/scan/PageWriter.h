@@ -61,16 +61,4 @@ class PageFile final : public RowSink
     std::vector<std::uint8_t> m_row;
 };
 
-// Writes a whole page held in memory through a PageFile. Any other format than the three above
-// is first turned into the nearest of them (see storedFormat).
-class PageWriter
-{
-  public:
-    // As PageFile: `path` holds either its old content or the whole new page, never part of one.
-    static void write(const QImage &page, const QString &path, const std::function<bool()> &stillWanted = {});
-
-    // The format `write` stores `page` in: Mono, Grayscale8 or RGB888.
-    static QImage::Format storedFormat(const QImage &page);
-};
-
 } // namespace scan

@@ -79,13 +79,6 @@ class ProgressMeter
 
 } // namespace
 
-QImage ScanSession::scan(int dotsPerInch, const Progress &progress)
-{
-    FrameAssembler assembler;
-    read(assembler, progress);
-    return assembler.takeImage(dotsPerInch);
-}
-
 void ScanSession::scan(int dotsPerInch, RowSink &sink, const Progress &progress)
 {
     FrameAssembler assembler(sink, dotsPerInch);

@@ -33,11 +33,10 @@ class ScanSession
     {
     }
 
-    // Scans one page. Throws ScanError: with a CANCELLED status once cancel() was called, even
-    // when the device went on to deliver the whole page.
-    QImage scan(int dotsPerInch, const Progress &progress = {});
     // Scans one page into `sink`, each row as soon as it is complete (the rows of a three-pass
-    // scan once the last pass is in). Throws as the other scan(); the sink may have had rows then.
+    // scan once the last pass is in). Throws ScanError: with a CANCELLED status once cancel() was
+    // called, even when the device went on to deliver the whole page; the sink may have had rows
+    // then.
     void scan(int dotsPerInch, RowSink &sink, const Progress &progress = {});
 
     void cancel();

@@ -69,7 +69,7 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
     const Stored &row = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scan::PageWriter::write(row.page, path);
+    scantest::writePage(row.page, path);
 
     const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
     ASSERT_TRUE(bmp.valid);
@@ -162,7 +162,7 @@ TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, QByteArray(100000, 'x'));
-    scan::PageWriter::write(picture(QImage::Format_Grayscale8), path);
+    scantest::writePage(picture(QImage::Format_Grayscale8), path);
     EXPECT_EQ(QImage(path).size(), QSize(kWidth, kHeight));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
@@ -173,7 +173,7 @@ TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     try {
-        scan::PageWriter::write(picture(QImage::Format_RGB888), path, [] { return false; });
+        scantest::writePage(picture(QImage::Format_RGB888), path, [] { return false; });
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
         EXPECT_TRUE(e.isCancelled());
@@ -187,7 +187,7 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
     QTemporaryDir dir;
     const QString missingFolder = dir.filePath(QStringLiteral("gone/0.bmp"));
     try {
-        scan::PageWriter::write(picture(QImage::Format_RGB888), missingFolder);
+        scantest::writePage(picture(QImage::Format_RGB888), missingFolder);
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
@@ -228,7 +228,7 @@ TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
-    EXPECT_THROW(scan::PageWriter::write(QImage(), path), scan::ScanError);
+    EXPECT_THROW(scantest::writePage(QImage(), path), scan::ScanError);
     EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }

@@ -379,7 +379,8 @@ void TestScanBackend::sixteenBitSamplesKeepTheirHighByte()
     scan::ScannerDevice device(kDevice);
     const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25));
     setOptions(device, {{"depth", 16}});
-    const QImage image = scan::ScanSession(device).scan(dpi);
+    scan::ScanSession session(device);
+    const QImage image = scantest::scanImage(session, dpi);
 
     QCOMPARE(image.format(), QImage::Format_Grayscale8);
     QVERIFY(rowIs(image, 0, qRgb(85, 85, 85))); // 0x5555
@@ -412,7 +413,8 @@ void TestScanBackend::progressIsAPercentOnlyWhenTheHeightIsKnown()
     setOptions(device, options);
     setOptions(device, {{"read-limit", true}, {"read-limit-size", 4096}});
     QList<int> seen;
-    scan::ScanSession(device).scan(dpi, [&seen](int percent) { seen.append(percent); });
+    scan::ScanSession session(device);
+    scantest::scanImage(session, dpi, [&seen](int percent) { seen.append(percent); });
 
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen.mid(0, 1), first);
@@ -438,7 +440,7 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
     });
     bool cancelled = false;
     try {
-        session.scan(dpi, [&reading](int percent) {
+        scantest::scanImage(session, dpi, [&reading](int percent) {
             if (percent > 0)
                 reading.store(true);
         });
@@ -451,7 +453,8 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 
     // The cancelled scan ended its cycle: the same device scans again.
     setOptions(device, {{"read-delay", false}});
-    QCOMPARE(scan::ScanSession(device).scan(dpi).height(), kBedPixelsAt50);
+    scan::ScanSession again(device);
+    QCOMPARE(scantest::scanImage(again, dpi).height(), kBedPixelsAt50);
 }
 
 // The test backend's reader thread is still writing the page when the first read reports the
@@ -466,7 +469,8 @@ void TestScanBackend::scansEndedByTheDeviceNeverHangInItsCancel()
     constexpr int kCycles = 300;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         try {
-            scan::ScanSession(device).scan(dpi);
+            scan::ScanSession session(device);
+            scantest::scanImage(session, dpi);
             QFAIL("the forced status did not end the scan");
         } catch (const scan::ScanError &e) {
             QCOMPARE(e.status(), SANE_STATUS_IO_ERROR);
@@ -486,7 +490,8 @@ void TestScanBackend::aDeviceThatFallsSilentMidPageFailsTheScan()
     SANE_Status status = SANE_STATUS_GOOD;
     QString message;
     try {
-        scan::ScanSession(device, limit).scan(150);
+        scan::ScanSession session(device, limit);
+        scantest::scanImage(session, 150);
     } catch (const scan::ScanError &e) {
         status = e.status();
         message = e.message();
