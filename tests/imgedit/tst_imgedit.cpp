@@ -4,6 +4,7 @@
 #include "ImgEditInterface.h"
 
 #include "BmpHeader.h"
+#include "FileSizeLimit.h"
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
@@ -14,9 +15,6 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using automation::DISP_E_EXCEPTION;
 using automation::DISP_E_PARAMNOTOPTIONAL;
@@ -144,33 +142,6 @@ double Difference(const QImage &a, const QImage &b)
         }
     return sum / blocks;
 }
-
-// While it lives, a write that takes a file past the given size fails as on a full disk; a file-size
-// limit stands in for the disk, since running as root gets past write protection.
-class SmallDisk
-{
-  public:
-    explicit SmallDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_saved.rlim_max};
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~SmallDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedSignal);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-    bool IsSet() const { return m_set; }
-
-  private:
-    rlimit m_saved{};
-    void (*m_savedSignal)(int) = nullptr;
-    bool m_set = false;
-};
 
 } // namespace
 
@@ -451,8 +422,8 @@ class ImgEditTest : public QObject
         old.close();
         Call full{};
         {
-            SmallDisk disk(1000);
-            QVERIFY(disk.IsSet());
+            testsupport::FileSizeLimit disk(1000);
+            QVERIFY(disk.isSet());
             full = Write(control, name);
         }
         QCOMPARE(full.status, DISP_E_EXCEPTION);

@@ -15,7 +15,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -138,20 +137,6 @@ void whenModalShown(const char *className, std::function<void(QWidget *)> action
         action(modal);
     });
     timer->start();
-}
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes)
-{
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, m_saved.rlim_max};
-    m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_savedSignal);
 }
 
 } // namespace scantest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSizeLimit.h"
 #include "ScanSession.h"
 
 #include <QByteArray>
@@ -9,8 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-
-#include <sys/resource.h>
 
 class QWidget;
 
@@ -34,21 +33,6 @@ void writePage(const QImage &page, const QString &path, const std::function<bool
 QImage scanImage(scan::ScanSession &session, int dotsPerInch,
                  const scan::ScanSession::Progress &progress = {});
 
-// Files may not grow beyond `bytes` while it lives; a write past that fails (EFBIG) instead of raising
-// SIGXFSZ.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    bool isSet() const { return m_set; }
-
-  private:
-    rlimit m_saved{};
-    void (*m_savedSignal)(int) = nullptr;
-    bool m_set = false;
-};
+using testsupport::FileSizeLimit;
 
 } // namespace scantest
