@@ -1,6 +1,6 @@
-// libFuzzer target over the BMP reader, page fitting and the page writer. Besides crashes and sanitizer
-// reports it checks that every page has the page's shape and that drawing straight from the file gives
-// the very page a whole read gives.
+// libFuzzer target over the BMP reader, page fitting, the page writer and the view's reduced read. Besides
+// crashes and sanitizer reports it checks that every page has the page's shape and that drawing straight from
+// the file gives the very page a whole read gives.
 
 #include "BmpReader.h"
 #include "BmpWriter.h"
@@ -8,11 +8,13 @@
 #include "Errors.h"
 #include "HalftonePalette.h"
 #include "PageFitting.h"
+#include "ReducedRead.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -74,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (int y = 0; y < pageHeight; ++y)
             if (std::memcmp(expected.ScanLine(y), page->ScanLine(y), expected.Stride()) != 0)
                 Fail();
+
+        // The view averages the same file down to any size, in grey or in colour, and never writes
+        // past the target it is given.
+        const int shownWidth = 1 + static_cast<int>(size % 61);
+        const int shownHeight = 1 + static_cast<int>(size * 5 % 67);
+        const bool grey = size % 2 == 0;
+        const std::size_t stride = static_cast<std::size_t>(shownWidth) * (grey ? 1 : 4);
+        std::vector<std::uint8_t> shown(stride * static_cast<std::size_t>(shownHeight) + 1, 0xA5);
+        const auto rows = raster::OpenPixelRows(source, layout);
+        raster::ReadReduced(*rows, format,
+                            {shown.data(), stride, shownWidth, shownHeight,
+                             grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32});
+        if (shown.back() != 0xA5)
+            Fail();
     }
 
     raster::MemorySink sink;
