@@ -172,7 +172,7 @@ void PageFile::commit(const std::function<bool()> &stillWanted)
         m_sink->Flush();
         if (!m_heightKnown || m_rows != m_format->height) {
             m_format->height = m_rows;
-            raster::RewriteBitmapHeaders(*m_format, kPageStyle, m_file->Descriptor());
+            raster::WriteBitmapHeadersAt(*m_format, kPageStyle, m_file->Descriptor());
         }
     } catch (const raster::Error &) {
         failWriting(errno);

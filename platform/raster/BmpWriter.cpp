@@ -99,11 +99,12 @@ void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, By
     sink.Write(table.data(), entries * kBmpEntrySize);
 }
 
-void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, int fd)
+std::uint64_t WriteBitmapHeadersAt(const DibFormat &format, const BmpHeaderStyle &style, int fd)
 {
     MemorySink headers;
     WriteBitmapHeaders(format, style, headers);
     WriteAllAt(fd, headers.Bytes().data(), headers.Bytes().size(), 0);
+    return headers.Bytes().size();
 }
 
 void WriteBitmap(const Dib &dib, ByteSink &sink)

@@ -41,11 +41,12 @@ struct BmpHeaderStyle {
     bool countImportantColours = false;
 };
 void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink);
-// Writes the headers again over the start of the open file fd, for a writer that learns the height
-// only after the last row; a FileSink that wrote the file must have been flushed first. The table and the
-// offset of the rows do not depend on the height, so only the height and the sizes change. Throws WriteError,
-// InvalidGraphic for a file too large.
-void RewriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, int fd);
+// Writes the headers over the start of the open file fd and returns where the rows begin: for a writer
+// that puts rows at their places in the file, or that learns the height only after the last row and
+// writes the headers again (a FileSink that wrote the file must have been flushed first; the table and
+// the offset of the rows do not depend on the height, so only the height and the sizes change). Throws
+// WriteError, InvalidGraphic for a file too large.
+std::uint64_t WriteBitmapHeadersAt(const DibFormat &format, const BmpHeaderStyle &style, int fd);
 void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
 
 // Writes the bitmap to fileName, replacing a file of that name without asking. The bytes go to a new

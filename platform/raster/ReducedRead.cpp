@@ -132,16 +132,21 @@ template <std::size_t Channels> class RowExpander
     bool m_identity = false;
 };
 
-void StoreTargetPixel(const ReducedTarget &target, std::uint8_t *out, int x, std::uint8_t blue,
-                      std::uint8_t green, std::uint8_t red)
+// Writes pixel x of a target row from the means of its channels (grey, or blue, green, red).
+template <std::size_t Channels>
+void StoreMeans(const ReducedTarget &target, std::uint8_t *row, int x,
+                const std::array<std::uint8_t, Channels> &means)
 {
     if (target.layout == ReducedPixels::Grey8) {
-        out[x] = Luminance(blue, green, red);
+        if constexpr (Channels == 1)
+            row[x] = means[0];
+        else
+            row[x] = Luminance(means[0], means[1], means[2]);
     } else {
-        std::uint8_t *pixel = out + std::size_t(x) * 4;
-        pixel[0] = blue;
-        pixel[1] = green;
-        pixel[2] = red;
+        std::uint8_t *pixel = row + std::size_t(x) * 4;
+        pixel[0] = means[0];
+        pixel[1] = means[(Channels - 1) / 2];
+        pixel[2] = means[Channels - 1];
         pixel[3] = 0xFF;
     }
 }
@@ -185,14 +190,10 @@ void ReduceBlocks(RowSource &rows, const DibFormat &format, const ReducedTarget 
             for (int k = 0; k < across; ++k, block += Channels)
                 for (std::size_t c = 0; c < Channels; ++c)
                     sum[c] += block[c];
-            if constexpr (Channels == 1) {
-                if (target.layout == ReducedPixels::Grey8)
-                    out[x] = means[sum[0]];
-                else
-                    StoreTargetPixel(target, out, x, means[sum[0]], means[sum[0]], means[sum[0]]);
-            } else {
-                StoreTargetPixel(target, out, x, means[sum[0]], means[sum[1]], means[sum[2]]);
-            }
+            std::array<std::uint8_t, Channels> mean{};
+            for (std::size_t c = 0; c < Channels; ++c)
+                mean[c] = means[sum[c]];
+            StoreMeans<Channels>(target, out, x, mean);
         }
     }
 }
@@ -246,25 +247,12 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
                 sums[v] += weight * horizontal[v];
         }
         std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
-        const auto mean = [scale](std::uint64_t sum) {
-            return static_cast<std::uint8_t>(double(sum) * scale + 0.5);
-        };
-        if (target.layout == ReducedPixels::Grey8) {
-            for (int x = 0; x < target.width; ++x) {
-                const std::size_t v = std::size_t(x) * Channels;
-                if constexpr (Channels == 1)
-                    out[x] = mean(sums[v]);
-                else
-                    out[x] = Luminance(mean(sums[v]), mean(sums[v + 1]), mean(sums[v + 2]));
-            }
-        } else {
-            for (int x = 0; x < target.width; ++x, out += 4) {
-                const std::size_t v = std::size_t(x) * Channels;
-                out[0] = mean(sums[v]);
-                out[1] = mean(sums[v + (Channels - 1) / 2]);
-                out[2] = mean(sums[v + Channels - 1]);
-                out[3] = 0xFF;
-            }
+        for (int x = 0; x < target.width; ++x) {
+            std::array<std::uint8_t, Channels> mean{};
+            for (std::size_t c = 0; c < Channels; ++c)
+                mean[c] =
+                    static_cast<std::uint8_t>(double(sums[std::size_t(x) * Channels + c]) * scale + 0.5);
+            StoreMeans<Channels>(target, out, x, mean);
         }
     }
 }

@@ -78,10 +78,7 @@ class TurnedWriter
           m_stride(m_format.Stride()), m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)),
           m_bandBytes(bandBytes)
     {
-        MemorySink headers;
-        WriteBitmapHeaders(m_format, headers);
-        WriteAllAt(m_fd, headers.Bytes().data(), headers.Bytes().size(), 0);
-        m_pixelOffset = headers.Bytes().size();
+        m_pixelOffset = WriteBitmapHeadersAt(m_format, {}, m_fd);
     }
 
     void Write()
@@ -110,19 +107,18 @@ class TurnedWriter
         std::vector<std::uint8_t> normalised(m_rowBytes);
         const int height = m_source.height;
         const auto rows = m_openRows();
+        const auto lineOf = [&](int storage) {
+            const int sourceLine = m_source.order == RowOrder::BottomUp ? height - 1 - storage : storage;
+            return m_turns == 0 ? sourceLine : height - 1 - sourceLine;
+        };
         for (int first = 0; first < height; first += bandRows) {
             const int count = std::min(bandRows, height - first);
             std::fill(band.begin(), band.end(), std::uint8_t{0});
-            int lowestLine = m_format.height;
-            for (int i = 0; i < count; ++i) {
-                const int sourceLine =
-                    m_source.order == RowOrder::BottomUp ? height - 1 - (first + i) : first + i;
-                lowestLine = std::min(lowestLine, m_turns == 0 ? sourceLine : height - 1 - sourceLine);
-            }
+            // The band's lines run one way or the other: its lowest is at one of its ends.
+            const int lowestLine = std::min(lineOf(first), lineOf(first + count - 1));
             for (int i = 0; i < count; ++i) {
                 const int storage = first + i;
-                const int sourceLine = m_source.order == RowOrder::BottomUp ? height - 1 - storage : storage;
-                const int line = m_turns == 0 ? sourceLine : height - 1 - sourceLine;
+                const int line = lineOf(storage);
                 // Rows of the band in the file's order: the lowest line of the band is the last row.
                 std::uint8_t *out = band.data() + std::size_t(count - 1 - (line - lowestLine)) * m_stride;
                 const std::uint8_t *in = rows->Row(storage).bytes;

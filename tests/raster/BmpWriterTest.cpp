@@ -187,7 +187,7 @@ TEST_P(BmpWriterTopDown, RowsWrittenAsTheyComeReadBackAsTheRaster)
         sink.Flush();
     }
     if (!heightKnown)
-        raster::RewriteBitmapHeaders(format, style, fd);
+        raster::WriteBitmapHeadersAt(format, style, fd);
     ASSERT_EQ(close(fd), 0);
 
     const std::vector<std::uint8_t> file = bmptest::ReadBytes(name);
