@@ -19,14 +19,6 @@ constexpr QLatin1String DefaultDevice("Quorvex Generator on LPT1:");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 constexpr int PrinterPanel = 1;
 
-// The entry the combo box has selected: the one its text names, letter case ignored, or -1 when the
-// text names none, as after typing that matches no entry.
-int SelectedIndex(const QComboBox &comboBox)
-{
-    const QString text = comboBox.currentText();
-    return text.isEmpty() ? -1 : comboBox.findText(text, Qt::MatchFixedString);
-}
-
 } // namespace
 
 void TForm1::FormCreate(QObject *)
@@ -45,7 +37,7 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::ComboBox1Change(QObject *)
 {
-    printing::Printer().SetPrinterIndex(SelectedIndex(*ComboBox1));
+    printing::Printer().SetPrinterIndex(ComboBox1->currentIndex());
     toolkit::ProfileFile settings(ProgramFolder() + SettingsFileName);
     settings.WriteString(PrinterSection, DeviceKey, ComboBox1->itemText(printing::Printer().PrinterIndex()));
     StatusBar1->SetPanelText(PrinterPanel,

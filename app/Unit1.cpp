@@ -7,7 +7,6 @@
 #include "DesignData.h"
 
 #include <QIcon>
-#include <QLineEdit>
 
 namespace wd = window_description;
 using toolkit::Align;
@@ -65,10 +64,8 @@ TForm1::TForm1()
 
 TForm1::~TForm1()
 {
-    // The combo box reports a change when its text field loses the focus, which it also does while the
-    // window's children are destroyed, after the handlers have gone with this class.
-    ComboBox1->disconnect(this);
-    ComboBox1->lineEdit()->disconnect(this);
+    // The window's children outlive its handlers: they are destroyed after this class.
+    ComboBox1->SetOnChange(nullptr);
 }
 
 void TForm1::CreateComponents()
@@ -111,10 +108,7 @@ void TForm1::CreateComponents()
     SavePictureDialog1->SetOptions(toolkit::SavePictureDialog::Option::HideReadOnly |
                                    toolkit::SavePictureDialog::Option::EnableSizing);
 
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1 = new toolkit::ComboBox(QStringLiteral("ComboBox1"), Panel1);
     ComboBox1->setMaxVisibleItems(wd::ComboBox1DropDownCount);
     ComboBox1->setAccessibleName(QStringLiteral("印表機"));
     ComboBox1->setAccessibleDescription(QStringLiteral("印表機"));
@@ -168,8 +162,5 @@ void TForm1::BindEvents()
                 [this, handler, button] { toolkit::RunHandler([=, this] { (this->*handler)(button); }); });
         b.action->SetOnExecute([this, handler](QObject *sender) { (this->*handler)(sender); });
     }
-    // Only what the user does counts as a change: a pick from the list or an edit of the text.
-    const auto reportChange = [this] { toolkit::RunHandler([this] { ComboBox1Change(ComboBox1); }); };
-    connect(ComboBox1, &QComboBox::activated, this, reportChange);
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, reportChange);
+    ComboBox1->SetOnChange([this] { toolkit::RunHandler([this] { ComboBox1Change(ComboBox1); }); });
 }

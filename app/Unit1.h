@@ -5,12 +5,12 @@
 
 #include "ActionList.h"
 #include "Button.h"
+#include "ComboBox.h"
 #include "Panel.h"
 #include "PictureHolder.h"
 #include "SavePictureDialog.h"
 #include "StatusBar.h"
 
-#include <QComboBox>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +37,7 @@ class TForm1 : public QWidget
     toolkit::PictureHolder *Image1;
     TImgEdit *ImgEdit1;
     toolkit::SavePictureDialog *SavePictureDialog1;
-    QComboBox *ComboBox1;
+    toolkit::ComboBox *ComboBox1;
     TImgScan *ImgScan1;
     toolkit::Button *Button3;
     toolkit::Button *Button4;

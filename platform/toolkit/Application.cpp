@@ -55,7 +55,8 @@ Application::~Application() = default;
 
 void Application::SetTitle(const QString &title)
 {
-    QGuiApplication::setApplicationDisplayName(title);
+    // Not Qt's display name: the window system would append that to every other window's caption.
+    QCoreApplication::setApplicationName(title);
 }
 
 void Application::SetDesktopEntry(const QString &desktopId)
@@ -65,7 +66,7 @@ void Application::SetDesktopEntry(const QString &desktopId)
 
 QString Application::Title() const
 {
-    return QGuiApplication::applicationDisplayName();
+    return QCoreApplication::applicationName();
 }
 
 int Application::Run(QWidget *mainWindow)
@@ -97,7 +98,7 @@ void RunHandler(const std::function<void()> &handler)
 
 void ShowException(const std::exception &error)
 {
-    ShowErrorBox(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+    ShowErrorBox(QApplication::activeWindow(), QCoreApplication::applicationName(),
                  ErrorBoxText(QString::fromUtf8(error.what())));
 }
 

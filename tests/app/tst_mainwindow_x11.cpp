@@ -1,26 +1,66 @@
-// The main window on a real X server under a window manager: keys typed through the server, as a
-// keyboard types them, reach the command button that has the focus.
+// The main window on a real X server under a window manager: keys typed and clicks made through the
+// server, as a keyboard and a mouse make them, reach the part of the window they are aimed at, and the
+// window manager shows each window's own caption.
 
 #include "RecordingControl.h"
 
 #include "Unit1.h"
 
+#include "DialogDriver.h"
+#include "PrintEnv.h"
+
+#include "Printer.h"
+#include "ProgramFolder.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+#include <tuple>
+
 namespace
 {
 
-// Types one key through the X server's test extension, so it takes the path a real key takes: through
-// the window manager's focus to the window that has it.
-void TypeOnTheServer(const QString &keysym)
+const QString A4Queue = QStringLiteral("FileA4");
+const QString LetterQueue = QStringLiteral("FileLetter");
+const QString PrinterText = QStringLiteral("預設印表機: ");
+constexpr int JobTimeoutMs = 60000;
+
+// Runs xdotool, which sends keys and clicks through the X server's test extension, so they take the path
+// real ones take: through the window manager's focus to the window that has it. Its output, or nothing
+// when it failed.
+std::optional<QString> Xdotool(const QStringList &arguments)
 {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keysym});
-    QVERIFY(xdotool.waitForFinished(10000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+void TypeOnTheServer(const QString &keysym)
+{
+    QVERIFY(Xdotool({QStringLiteral("key"), keysym}));
+}
+
+// A click at the middle of a part of the window, made where the pointer would be on the screen.
+void ClickOnTheServer(const QWidget &part)
+{
+    const QPoint at = part.mapToGlobal(part.rect().center());
+    QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The window the window manager calls active; 0 when there is no window manager to ask.
@@ -39,16 +79,12 @@ class MainWindowX11Test : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TForm1> form;
+    QString settingsFile;
+    QString workingFile;
 
-  private slots:
-    void initTestCase()
-    {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-                 "xdotool is missing: scripts/deps.sh test installs it");
-    }
+    QString Status() const { return form->StatusBar1->PanelText(1); }
 
-    void init()
+    void OpenWindow()
     {
         form = std::make_unique<TForm1>();
         form->show();
@@ -56,7 +92,43 @@ class MainWindowX11Test : public QObject
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_COMPARE(ActiveWindowOfTheWindowManager(), form->winId());
     }
-    void cleanup() { form.reset(); }
+
+    // A page in the working file, as a scan leaves it; the view here only records what it is asked.
+    void Scanned()
+    {
+        QImage page(40, 30, QImage::Format_RGB888);
+        page.fill(Qt::darkCyan);
+        QVERIFY(page.save(workingFile, "BMP"));
+        ScanFileName = workingFile;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool is missing: scripts/deps.sh test installs it");
+        QVERIFY2(!SharedServer().isEmpty(), "run by scripts/test.sh, which starts the private print server");
+        UseServer(SharedServer());
+        QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
+        settingsFile = toolkit::ProgramFolder() + QStringLiteral("/parvela.ini");
+        workingFile = toolkit::ProgramFolder() + QStringLiteral("/0.bmp");
+    }
+
+    void init()
+    {
+        QFile::remove(settingsFile);
+        QFile::remove(workingFile);
+        ScanFileName.clear();
+    }
+    void cleanup()
+    {
+        form.reset();
+        QFile::remove(settingsFile);
+        QFile::remove(workingFile);
+        ScanFileName.clear();
+        printing::Printer().SetPrinterIndex(-1);
+    }
 
     void keyTypedOnTheServerClicksTheFocusedButton_data()
     {
@@ -78,6 +150,7 @@ class MainWindowX11Test : public QObject
         QFETCH(QString, keysym);
         QFETCH(QString, button);
         QFETCH(QString, call);
+        OpenWindow();
         auto *target = form->findChild<QPushButton *>(button);
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
@@ -88,6 +161,88 @@ class MainWindowX11Test : public QObject
         // The release that follows must not click a second time.
         QTest::qWait(200);
         QCOMPARE(RecordedCalls(view).mid(before), QStringList{call});
+    }
+
+    // The start of a name typed into the box completes it and chooses that printer: the status bar, the
+    // box and the settings file agree, and F5 prints there.
+    void typingTheStartOfANameChoosesThatPrinter()
+    {
+        OpenWindow();
+        Scanned();
+        ClickOnTheServer(*form->ComboBox1->lineEdit());
+        QTRY_VERIFY(form->ComboBox1->hasFocus() || form->ComboBox1->lineEdit()->hasFocus());
+        TypeOnTheServer(QStringLiteral("ctrl+a"));
+        QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("FileL")}));
+        QTRY_COMPARE(form->ComboBox1->currentText(), LetterQueue);
+        QTRY_COMPARE(Status(), PrinterText + LetterQueue);
+        QCOMPARE(ReadAll(settingsFile), QByteArray("[printer]\ndevice=FileLetter\n"));
+
+        const QString output = SharedOutputFile(LetterQueue);
+        QFile::remove(output);
+        TypeOnTheServer(QStringLiteral("F5"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0 && ActiveJobs(LetterQueue) == 0, JobTimeoutMs);
+    }
+
+    // Passing through the box changes nothing, whether the remembered printer is listed or not.
+    void passingThroughTheBoxKeepsTheSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("clicks");
+        QTest::addColumn<QString>("current");
+        for (const auto &[name, settings, current] :
+             {std::tuple{"listed", QByteArray("[printer]\ndevice=FileLetter\n"), LetterQueue},
+              std::tuple{"not listed", QByteArray("[printer]\ndevice=OfficeLaser\n"), A4Queue}}) {
+            QTest::addRow("clicked in and out, remembered printer %s", name) << settings << true << current;
+            QTest::addRow("Tab in and out, remembered printer %s", name) << settings << false << current;
+        }
+    }
+    void passingThroughTheBoxKeepsTheSettingsFile()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, clicks);
+        QFETCH(QString, current);
+        {
+            QFile f(settingsFile);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size());
+        }
+        OpenWindow();
+        QCOMPARE(Status(), PrinterText + current);
+        if (clicks) {
+            ClickOnTheServer(*form->ComboBox1->lineEdit());
+            QTRY_VERIFY(form->ComboBox1->hasFocus() || form->ComboBox1->lineEdit()->hasFocus());
+            ClickOnTheServer(*form->ImgEdit1->ControlWindow());
+        } else {
+            form->Button9->setFocus();
+            QTRY_VERIFY(form->Button9->hasFocus());
+            TypeOnTheServer(QStringLiteral("Tab"));
+            QTRY_VERIFY(form->ComboBox1->hasFocus() || form->ComboBox1->lineEdit()->hasFocus());
+            TypeOnTheServer(QStringLiteral("Tab"));
+        }
+        QTRY_VERIFY(!form->ComboBox1->hasFocus() && !form->ComboBox1->lineEdit()->hasFocus());
+        QTest::qWait(100);
+        QCOMPARE(ReadAll(settingsFile), settings);
+        QCOMPARE(Status(), PrinterText + current);
+        QCOMPARE(form->ComboBox1->currentText(), current);
+    }
+
+    // The title bars the window manager draws carry the captions the program gives, nothing appended.
+    void titleBarsShowTheCaptionsAlone()
+    {
+        OpenWindow();
+        QCOMPARE(Xdotool({QStringLiteral("getwindowname"), QString::number(form->winId())}),
+                 std::optional(QStringLiteral("Parvela")));
+        Scanned();
+        QString dialogTitle;
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [&dialogTitle](QWidget *dialog) {
+                                                dialogTitle = Xdotool({QStringLiteral("getwindowname"),
+                                                                       QString::number(dialog->winId())})
+                                                                  .value_or(QString());
+                                                PressEscape(dialog);
+                                            });
+        TypeOnTheServer(QStringLiteral("F6"));
+        QTRY_VERIFY(watch.Acted());
+        QCOMPARE(dialogTitle, QStringLiteral("另存已掃描檔為"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
 #include "PrintEnv.h"
+#include "PrinterBox.h"
 
 #include "Printer.h"
 #include "ProgramFolder.h"
@@ -174,13 +175,7 @@ class FaultsTest : public ScanningWindowTest
         return watch.Acted();
     }
 
-    void ChoosePrinter(const QString &queue)
-    {
-        const int index = form->ComboBox1->findText(queue);
-        QVERIFY(index >= 0);
-        form->ComboBox1->setCurrentIndex(index);
-        emit form->ComboBox1->activated(index);
-    }
+    void ChoosePrinter(const QString &queue) { QVERIFY(PickFromList(*form->ComboBox1, queue)); }
 
     bool NeedsServer() { return server && server->Failure().isEmpty(); }
 
@@ -189,7 +184,7 @@ class FaultsTest : public ScanningWindowTest
     {
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+        QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
         // The program folder must be one the test controls: the program runs as an installed build.
         QVERIFY(toolkit::IsInstalledBuild(toolkit::ExecutableFolder()));
         // Its own print server, so that no state changed here reaches another test; the printer list
@@ -289,18 +284,21 @@ class FaultsTest : public ScanningWindowTest
     // first, so the working file holds the turned page.
     void printerLostAfterStartUpIsReported_data()
     {
-        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("change");
         QTest::addColumn<QString>("messageStart");
         // What follows the colon is libcups's word for the failed connection.
         QTest::newRow("the print server stopped")
-            << QStringLiteral("stop") << QStringLiteral("列印服務沒有回應：");
+            << QStringList{QStringLiteral("stop")} << QStringLiteral("列印服務沒有回應：");
         QTest::newRow("the queue refuses jobs")
-            << QStringLiteral("cupsreject")
+            << QStringList{QStringLiteral("cupsreject")}
             << QStringLiteral("Destination \"FileA4\" is not accepting jobs.");
+        QTest::newRow("the queue was deleted")
+            << QStringList{QStringLiteral("lpadmin"), QStringLiteral("-x")}
+            << QStringLiteral("Printer selected is not valid.");
     }
     void printerLostAfterStartUpIsReported()
     {
-        QFETCH(QString, change);
+        QFETCH(QStringList, change);
         QFETCH(QString, messageStart);
         if (!NeedsServer())
             QSKIP("a print server of the test's own needs the superuser");
@@ -314,15 +312,17 @@ class FaultsTest : public ScanningWindowTest
         ScanPage();
         const QImage scanned = Pixels(workingFile);
         Press(Qt::Key_F3);
-        if (change == QLatin1String("stop"))
+        if (change == QStringList{QStringLiteral("stop")})
             own.Stop();
         else
-            QVERIFY(own.Admin(change, {A4Queue}));
+            QVERIFY(own.Admin(change[0], change.mid(1) << A4Queue));
         ModalWatcher boxes;
         Press(Qt::Key_F5);
         QCOMPARE(boxes.Seen().size(), 1);
         QVERIFY2(boxes.Seen()[0].text.startsWith(messageStart), qPrintable(boxes.Seen()[0].text));
+        // The view was written back and the page fitted into the holder before the job was refused.
         QCOMPARE(Pixels(workingFile), scanned.transformed(QTransform().rotate(180)));
+        QCOMPARE(form->Image1->Picture().Bitmap().Image().Width(), 794);
         QCOMPARE(ReadAll(settingsFile), RememberA4);
         QCOMPARE(Entries(folder), (QStringList{QStringLiteral("0.bmp"), QStringLiteral("parvela.ini")}));
         QVERIFY(!QFileInfo::exists(own.OutputFile(A4Queue)));

@@ -136,7 +136,7 @@ void Say(const char *word, int n)
 // error box, which must never show.
 int RunVictim(Command command, const QString &page)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+    QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
     ModalWatcher boxes;
     qsizetype reported = 0;
     const auto reportBoxes = [&] {
@@ -318,7 +318,7 @@ class KilledWritesTest : public QObject
             QSKIP("the print server of the test's own needs the superuser");
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+        QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
         // The program folder must be one the test controls: the program runs as an installed build.
         QVERIFY(toolkit::IsInstalledBuild(toolkit::ExecutableFolder()));
         server = std::make_unique<PrivateCupsd>();

@@ -10,6 +10,7 @@
 // "box: TEXT" for each message box (closed with OK), "driver: PROBLEM" when a step cannot be taken.
 
 #include "ModalWatcher.h"
+#include "PrinterBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,12 +78,11 @@ bool Step(QWidget &window, const QString &step, Report &report)
     }
     if (verb == QLatin1String("printer")) {
         auto *box = window.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-        const int index = box ? box->findText(argument) : -1;
-        if (index < 0)
+        if (!box)
             return false;
         ModalWatcher boxes;
-        box->setCurrentIndex(index);
-        emit box->activated(index);
+        if (!PickFromList(*box, argument))
+            return false;
         QTest::qWait(50);
         for (const SeenBox &seen : boxes.Seen())
             report.Line(QStringLiteral("box"), seen.text);

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -80,7 +81,7 @@ class SaveCommandTest : public QObject
   private slots:
     void initTestCase()
     {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+        QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
         workingFile = toolkit::ProgramFolder() + QStringLiteral("/0.bmp");
     }
     void init()
@@ -121,6 +122,42 @@ class SaveCommandTest : public QObject
         QVERIFY(boxes.Seen().isEmpty());
         QCOMPARE(form->SavePictureDialog1->FileName(), QStringLiteral("*.bmp"));
         QVERIFY(!form->Image1->Picture().HasGraphic());
+    }
+
+    // What the window itself gives its save dialog, read from the dialog that F6 opens.
+    void f6OpensTheWindowsSaveDialog()
+    {
+        Scanned(Pattern({30, 20}));
+        QString title, nameField, filter, suffix;
+        QStringList filters;
+        bool saving = false, noOverwriteQuestion = false, sizable = false, modal = false;
+        const DialogWatch watch =
+            WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); }, [&](QWidget *d) {
+                auto *dialog = qobject_cast<QFileDialog *>(d);
+                if (dialog) {
+                    title = dialog->windowTitle();
+                    filters = dialog->nameFilters();
+                    filter = dialog->selectedNameFilter();
+                    suffix = dialog->defaultSuffix();
+                    nameField = NameFieldText(dialog);
+                    saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+                    noOverwriteQuestion = dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                    sizable = dialog->isSizeGripEnabled();
+                    modal = dialog->isModal();
+                }
+                PressEscape(d);
+            });
+        Press(Qt::Key_F6);
+        QVERIFY(watch.Acted());
+        QCOMPARE(title, QStringLiteral("另存已掃描檔為"));
+        QCOMPARE(filters, QStringList{QStringLiteral("Bitmaps (*.bmp)")});
+        QCOMPARE(filter, QStringLiteral("Bitmaps (*.bmp)"));
+        QCOMPARE(nameField, QStringLiteral("*.bmp"));
+        QCOMPARE(suffix, QStringLiteral("bmp"));
+        QVERIFY(saving);
+        QVERIFY(noOverwriteQuestion);
+        QVERIFY(sizable);
+        QVERIFY(modal);
     }
 
     void savedFileHasThePageLayoutWhateverTheSource_data()

@@ -160,7 +160,7 @@ class SoakTest : public ScanningWindowTest
         QVERIFY2(!SharedServer().isEmpty(), "run by scripts/test.sh, which starts the private print server");
         UseServer(SharedServer());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
+        QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
     }
     void init() { OpenWindow(); }
     void cleanup() { CloseWindow(); }

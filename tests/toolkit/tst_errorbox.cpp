@@ -61,7 +61,7 @@ class ErrorBoxTest : public QObject
 
     void handlerErrorEndsTheHandlerAndShowsTheBox()
     {
-        QGuiApplication::setApplicationDisplayName("Parvela");
+        QCoreApplication::setApplicationName("Parvela");
         QStringList steps;
         ModalWatcher watcher;
         toolkit::RunHandler([&] {
