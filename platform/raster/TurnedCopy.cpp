@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace raster
 {
 
@@ -18,7 +22,7 @@ namespace
 {
 
 // Source lines gathered before a quarter turn spreads them over the rows of the new file: one byte of a
-// one-bit row.
+// one-bit row, and eight pixels of the others.
 constexpr int kTileLines = 8;
 
 constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
@@ -29,6 +33,50 @@ constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
                 reversed[byte] |= static_cast<std::uint8_t>(0x80u >> bit);
     return reversed;
 }();
+
+// An 8 x 8 block of bits, row r in byte 7 - r (the highest byte first) and its pixel c in bit 7 - c,
+// turned about its diagonal: bit c of row r becomes bit r of row c.
+constexpr std::uint64_t TransposeBits(std::uint64_t block)
+{
+    std::uint64_t t = (block ^ (block >> 7)) & 0x00AA00AA00AA00AAull;
+    block ^= t ^ (t << 7);
+    t = (block ^ (block >> 14)) & 0x0000CCCC0000CCCCull;
+    block ^= t ^ (t << 14);
+    t = (block ^ (block >> 28)) & 0x00000000F0F0F0F0ull;
+    block ^= t ^ (t << 28);
+    return block;
+}
+static_assert(TransposeBits(0x0100000000000000ull) == 0x80u, "pixel 7 of row 0 becomes pixel 0 of row 7");
+static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
+              "pixel 1 of row 7 becomes pixel 7 of row 1");
+
+// Eight rows of eight bytes turned about their diagonal: byte j of row i becomes byte i of row j.
+void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
+{
+#if defined(__SSE2__)
+    const auto load = [&](std::size_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i])); };
+    const __m128i pairs01 = _mm_unpacklo_epi8(load(0), load(1));
+    const __m128i pairs23 = _mm_unpacklo_epi8(load(2), load(3));
+    const __m128i pairs45 = _mm_unpacklo_epi8(load(4), load(5));
+    const __m128i pairs67 = _mm_unpacklo_epi8(load(6), load(7));
+    // Rows 0 to 3, then 4 to 7, of bytes 0 to 3 and of bytes 4 to 7.
+    const __m128i low0123 = _mm_unpacklo_epi16(pairs01, pairs23);
+    const __m128i high0123 = _mm_unpackhi_epi16(pairs01, pairs23);
+    const __m128i low4567 = _mm_unpacklo_epi16(pairs45, pairs67);
+    const __m128i high4567 = _mm_unpackhi_epi16(pairs45, pairs67);
+    // Two whole new rows in each.
+    const __m128i rows[4] = {_mm_unpacklo_epi32(low0123, low4567), _mm_unpackhi_epi32(low0123, low4567),
+                             _mm_unpacklo_epi32(high0123, high4567), _mm_unpackhi_epi32(high0123, high4567)};
+    for (std::size_t j = 0; j < 4; ++j) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j]), rows[j]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j + 1]), _mm_unpackhi_epi64(rows[j], rows[j]));
+    }
+#else
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 8; ++j)
+            out[j][i] = in[i][j];
+#endif
+}
 
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
 class RowNormaliser
@@ -243,17 +291,17 @@ class TurnedWriter
     void SpreadTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int highX,
                     int first, int end, std::uint8_t *stripe) const
     {
-        std::uint8_t *out = stripe + std::size_t(end - 1 - first) * m_stride;
-        for (int y = first; y < end; ++y, out -= m_stride) {
-            const int from = (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
-            if constexpr (Bits == 1) {
-                unsigned byte = 0;
-                for (int x = lowX; x <= highX; ++x) {
-                    const std::uint8_t *slice = tile + std::size_t(x % kTileLines) * sliceBytes;
-                    byte |= ((slice[from >> 3] >> (7 - (from & 7))) & 1u) << (7 - (x & 7));
-                }
-                out[lowX >> 3] = static_cast<std::uint8_t>(out[lowX >> 3] | byte);
-            } else {
+        if constexpr (Bits == 1) {
+            SpreadBitTile<OneQuarter>(tile, sliceBytes, sliceStart, lowX, highX, first, end, stripe);
+        } else {
+            int rest = first;
+            if constexpr (Bits == 8) {
+                if (lowX % kTileLines == 0 && highX - lowX == kTileLines - 1)
+                    rest = SpreadWholeByteTile<OneQuarter>(tile, sliceBytes, sliceStart, lowX, first, end, stripe);
+            }
+            std::uint8_t *out = stripe + std::size_t(end - 1 - rest) * m_stride;
+            for (int y = rest; y < end; ++y, out -= m_stride) {
+                const int from = (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
                 constexpr std::size_t Bytes = Bits / 8;
                 for (int x = lowX; x <= highX; ++x) {
                     const std::uint8_t *pixel =
@@ -261,6 +309,70 @@ class TurnedWriter
                     std::copy_n(pixel, Bytes, out + std::size_t(x) * Bytes);
                 }
             }
+        }
+    }
+
+    // A tile of eight whole lines of bytes, eight rows of the stripe at a time, each block of 8 x 8
+    // pixels transposed at once; returns the first row left for the pixel-at-a-time path.
+    template <bool OneQuarter>
+    int SpreadWholeByteTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX,
+                            int first, int end, std::uint8_t *stripe) const
+    {
+        int y = first;
+        for (; end - y >= 8; y += 8) {
+            // Rows y to y + 7 take source pixels from the lowest of them upwards, or downwards.
+            const int lowest = (OneQuarter ? y : m_source.width - 1 - (y + 7)) - sliceStart;
+            std::array<const std::uint8_t *, 8> in;
+            std::array<std::uint8_t *, 8> out;
+            for (std::size_t i = 0; i < 8; ++i) {
+                in[i] = tile + i * sliceBytes + std::size_t(lowest);
+                const int row = OneQuarter ? y + int(i) : y + 7 - int(i);
+                out[i] = stripe + std::size_t(end - 1 - row) * m_stride + std::size_t(lowX);
+            }
+            TransposeBytes(in, out);
+        }
+        return y;
+    }
+
+    // The one-bit tile holds eight source lines, one for each column of an output byte. Eight output
+    // rows whose pixels come from one byte of every line are that 8 x 8 block of bits transposed; the
+    // rows at the stripe's ends that share their source byte with rows outside it take a bit at a time.
+    template <bool OneQuarter>
+    void SpreadBitTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int highX,
+                       int first, int end, std::uint8_t *stripe) const
+    {
+        // Lines of the tile outside [lowX, highX] hold another tile's pixels.
+        const unsigned keep = (0xFFu >> (lowX & 7)) & (0xFFu << (7 - (highX & 7))) & 0xFFu;
+        const std::size_t column = std::size_t(lowX >> 3);
+        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride + column; };
+        const auto fromOf = [&](int y) { return (OneQuarter ? y : m_source.width - 1 - y) - sliceStart; };
+        int y = first;
+        while (y < end) {
+            const int from = fromOf(y);
+            const bool blockStarts = OneQuarter ? (from & 7) == 0 : (from & 7) == 7;
+            if (blockStarts && end - y >= 8) {
+                const std::size_t sourceByte = std::size_t(from >> 3);
+                std::uint64_t block = 0;
+                for (int line = 0; line < kTileLines; ++line)
+                    block = block << 8 | tile[std::size_t(line) * sliceBytes + sourceByte];
+                block = TransposeBits(block);
+                // Byte j of the transposed block (the highest first) is source pixel 8 * sourceByte + j.
+                for (int j = 0; j < 8; ++j) {
+                    const unsigned byte = unsigned(block >> (56 - 8 * j)) & keep;
+                    std::uint8_t *out = rowOut(OneQuarter ? y + j : y + 7 - j);
+                    *out = static_cast<std::uint8_t>(*out | byte);
+                }
+                y += 8;
+                continue;
+            }
+            unsigned byte = 0;
+            for (int x = lowX; x <= highX; ++x) {
+                const std::uint8_t *slice = tile + std::size_t(x % kTileLines) * sliceBytes;
+                byte |= ((slice[from >> 3] >> (7 - (from & 7))) & 1u) << (7 - (x & 7));
+            }
+            std::uint8_t *out = rowOut(y);
+            *out = static_cast<std::uint8_t>(*out | byte);
+            ++y;
         }
     }
 

@@ -251,7 +251,7 @@ class ImgEditTest : public QObject
                       {"8-bit colour table", QImage::Format_Indexed8},
                       {"24-bit", QImage::Format_RGB888}};
         for (const auto &depth : depths)
-            for (const QSize size : {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3)})
+            for (const QSize size : {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3), QSize(203, 157)})
                 for (int turns = 0; turns < 4; ++turns)
                     for (const bool topDown : {false, true})
                         QTest::addRow("%s %dx%d, %d quarter turns%s", depth.name, size.width(), size.height(),
