@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -76,6 +77,14 @@ void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::ar
         for (std::size_t j = 0; j < 8; ++j)
             out[j][i] = in[i][j];
 #endif
+}
+
+// The same for eight rows of eight three-byte pixels; fixed counts let the compiler unroll it whole.
+void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
+{
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 8; ++j)
+            std::memcpy(out[j] + 3 * i, in[i] + 3 * j, 3);
 }
 
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
@@ -295,10 +304,8 @@ class TurnedWriter
             SpreadBitTile<OneQuarter>(tile, sliceBytes, sliceStart, lowX, highX, first, end, stripe);
         } else {
             int rest = first;
-            if constexpr (Bits == 8) {
-                if (lowX % kTileLines == 0 && highX - lowX == kTileLines - 1)
-                    rest = SpreadWholeByteTile<OneQuarter>(tile, sliceBytes, sliceStart, lowX, first, end, stripe);
-            }
+            if (lowX % kTileLines == 0 && highX - lowX == kTileLines - 1)
+                rest = SpreadWholeTile<Bits, OneQuarter>(tile, sliceBytes, sliceStart, lowX, first, end, stripe);
             std::uint8_t *out = stripe + std::size_t(end - 1 - rest) * m_stride;
             for (int y = rest; y < end; ++y, out -= m_stride) {
                 const int from = (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
@@ -312,12 +319,13 @@ class TurnedWriter
         }
     }
 
-    // A tile of eight whole lines of bytes, eight rows of the stripe at a time, each block of 8 x 8
-    // pixels transposed at once; returns the first row left for the pixel-at-a-time path.
-    template <bool OneQuarter>
-    int SpreadWholeByteTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX,
-                            int first, int end, std::uint8_t *stripe) const
+    // A tile of eight whole lines, eight rows of the stripe at a time, each block of 8 x 8 pixels
+    // transposed at once; returns the first row left for the pixel-at-a-time path.
+    template <int Bits, bool OneQuarter>
+    int SpreadWholeTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int first,
+                        int end, std::uint8_t *stripe) const
     {
+        constexpr std::size_t Bytes = Bits / 8;
         int y = first;
         for (; end - y >= 8; y += 8) {
             // Rows y to y + 7 take source pixels from the lowest of them upwards, or downwards.
@@ -325,11 +333,14 @@ class TurnedWriter
             std::array<const std::uint8_t *, 8> in;
             std::array<std::uint8_t *, 8> out;
             for (std::size_t i = 0; i < 8; ++i) {
-                in[i] = tile + i * sliceBytes + std::size_t(lowest);
+                in[i] = tile + i * sliceBytes + std::size_t(lowest) * Bytes;
                 const int row = OneQuarter ? y + int(i) : y + 7 - int(i);
-                out[i] = stripe + std::size_t(end - 1 - row) * m_stride + std::size_t(lowX);
+                out[i] = stripe + std::size_t(end - 1 - row) * m_stride + std::size_t(lowX) * Bytes;
             }
-            TransposeBytes(in, out);
+            if constexpr (Bits == 8)
+                TransposeBytes(in, out);
+            else
+                TransposePixels24(in, out);
         }
         return y;
     }
