@@ -1,8 +1,5 @@
 #include "Device.h"
 
-#include <QPainter>
-#include <QPdfWriter>
-
 namespace printing
 {
 
@@ -11,41 +8,24 @@ Device::Device(const QPageLayout &layout, int resolution)
 {
 }
 
-Device::~Device()
-{
-    EndPage();
-}
+Device::~Device() = default;
 
 void Device::BeginPage()
 {
-    EndPage();
-    m_buffer.setData(QByteArray());
-    m_buffer.open(QIODevice::WriteOnly);
-    m_writer = std::make_unique<QPdfWriter>(&m_buffer);
-    m_writer->setTitle(QString());
-    m_writer->setCreator(QString());
-    m_writer->setResolution(m_resolution);
-    m_writer->setPageLayout(m_layout);
-    m_painter = std::make_unique<QPainter>(m_writer.get());
-    // Without it the PDF engine stores pictures as JPEG.
-    m_painter->setRenderHint(QPainter::LosslessImageRendering);
+    m_page.emplace(m_layout, m_resolution);
 }
 
-QPainter *Device::Painter() const
+PdfPage *Device::Page()
 {
-    return m_painter && m_painter->isActive() ? m_painter.get() : nullptr;
+    return m_page ? &*m_page : nullptr;
 }
 
 QByteArray Device::EndPage()
 {
-    if (!m_painter)
+    if (!m_page)
         return {};
-    m_painter->end();
-    m_painter.reset();
-    m_writer.reset();
-    m_buffer.close();
-    QByteArray document = m_buffer.data();
-    m_buffer.setData(QByteArray());
+    QByteArray document = m_page->Finish();
+    m_page.reset();
     return document;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QBuffer>
+#include "PdfPage.h"
+
 #include <QByteArray>
 #include <QPageLayout>
 #include <QRect>
 
-#include <memory>
-
-class QPainter;
-class QPdfWriter;
+#include <optional>
 
 namespace printing
 {
@@ -32,8 +30,8 @@ class Device
 
     // Starts a new one-page document with an empty title.
     void BeginPage();
-    // The page's painter while a document is open, otherwise null.
-    QPainter *Painter() const;
+    // The page while a document is open, otherwise null.
+    PdfPage *Page();
     // Closes the page and returns the finished document; empty when none was open.
     QByteArray EndPage();
 
@@ -41,9 +39,7 @@ class Device
     QPageLayout m_layout;
     int m_resolution;
     QRect m_printable;
-    QBuffer m_buffer;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
+    std::optional<PdfPage> m_page;
 };
 
 } // namespace printing

@@ -6,7 +6,6 @@
 #include "RasterLimits.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <cstdint>
 #include <cstring>
@@ -125,8 +124,8 @@ QImage ToImage(const InfoHeader &header, const std::uint8_t *info, const std::ui
 int StretchDIBits(Device *device, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
                   int srcWidth, int srcHeight, const void *bits, const void *info)
 {
-    QPainter *painter = device ? device->Painter() : nullptr;
-    if (!painter || !bits || !info || destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+    PdfPage *page = device ? device->Page() : nullptr;
+    if (!page || !bits || !info || destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return 0;
     const auto *infoBytes = static_cast<const std::uint8_t *>(info);
     const std::optional<InfoHeader> header = ReadInfoHeader(infoBytes);
@@ -147,7 +146,7 @@ int StretchDIBits(Device *device, int destX, int destY, int destWidth, int destH
     const QRectF target(destX + (source.x() - wanted.x()) * scaleX,
                         destY + (source.y() - wanted.y()) * scaleY, source.width() * scaleX,
                         source.height() * scaleY);
-    painter->drawImage(target, image, QRectF(source));
+    page->DrawImage(target, source == image.rect() ? image : image.copy(source));
     return source.height();
 }
 
