@@ -43,9 +43,11 @@ QString ReadPdfFacts(const QString &pdf, PdfFacts &facts)
     QByteArray list;
     if (!Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &list))
         return QStringLiteral("pdfimages -list failed on ") + pdf;
-    // Two heading lines, then one line per image.
-    facts.images =
-        static_cast<int>(QString::fromUtf8(list).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()) - 2;
+    // Two heading lines, then one line per image: page, number, type, width, height, colour...
+    const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    facts.images = static_cast<int>(lines.size()) - 2;
+    if (facts.images > 0)
+        facts.firstImageColour = lines[2].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(5);
     return {};
 }
 

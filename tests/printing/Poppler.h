@@ -12,6 +12,8 @@ struct PdfFacts {
     int pages = -1;
     QSizeF pageSize; // points
     int images = -1;
+    // How the first image stores its colours, as pdfimages names it ("index", "rgb", "gray"...).
+    QString firstImageColour;
 };
 
 // Empty error when the tools ran; otherwise what went wrong.

@@ -154,6 +154,9 @@ void StretchDIBitsTest::drawsThePixels()
     QCOMPARE(facts.pages, 1);
     QCOMPARE(facts.images, 1);
     QCOMPARE(FirstImage(file), blocks.expected);
+    // A raster with a colour table keeps it: one byte a pixel, the table once.
+    const int bitsPerPixel = blocks.info[14] | blocks.info[15] << 8;
+    QCOMPARE(facts.firstImageColour, bitsPerPixel <= 8 ? QStringLiteral("index") : QStringLiteral("rgb"));
 }
 
 void StretchDIBitsTest::drawsNothing_data()
