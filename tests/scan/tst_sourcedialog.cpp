@@ -90,7 +90,9 @@ void TestSourceDialog::listsDevicesAndTheChosenDevicesSettings()
              QStringList({"彩色", "灰階", "黑白（線條）"}));
     const auto *resolution = dialog.findChild<QComboBox *>(QStringLiteral("resolution"));
     QCOMPARE(resolution->currentText(), QStringLiteral("150 dpi"));
-    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("area"))->text().contains(QStringLiteral("300 × 300")));
+    QCOMPARE(itemTexts(dialog.findChild<QComboBox *>(QStringLiteral("area"))),
+             QStringList({"A4（210 × 297 公釐）", "Letter（215.9 × 279.4 公釐）",
+                          "Legal（掃描平台放不下整張，只掃描 215.9 × 300 公釐）", "整個掃描平台（300 × 300 公釐）"}));
     QCOMPARE(dialog.selectedSettings(), (ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
 }
 
