@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,6 +122,7 @@ struct Offered {
     QString vendor, model;
     QStringList modes, areas;
     QList<int> resolutions;
+    QString lineartNote; // what the dialog says once lineart is chosen
 };
 
 } // namespace
@@ -161,6 +163,12 @@ class RealScannersTest : public ScanningWindowTest
                 offered.modes = ItemTexts(dialog->findChild<QComboBox *>(QStringLiteral("mode")));
                 offered.areas = ItemTexts(dialog->findChild<QComboBox *>(QStringLiteral("area")));
                 offered.resolutions = ItemData(dialog->findChild<QComboBox *>(QStringLiteral("resolution")));
+                // Lineart, the last mode, chosen from the keyboard.
+                auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("mode"));
+                mode->setFocus();
+                QTest::keyClick(mode, Qt::Key_End);
+                if (auto *note = dialog->findChild<QLabel *>(QStringLiteral("note")); note && note->isVisible())
+                    offered.lineartNote = note->text();
                 QTest::mouseClick(ok, Qt::LeftButton);
             });
         ModalWatcher errors;
@@ -197,6 +205,11 @@ class RealScannersTest : public ScanningWindowTest
         QCOMPARE(offered.vendor, description["device"]["vendor"].toString());
         QCOMPARE(offered.model, description["device"]["model"].toString());
         QCOMPARE(offered.modes, QStringList({"彩色", "灰階", "黑白（線條）"}));
+        // Lineart from a device without a 1-bit mode is made from grey, and the dialog says so.
+        bool hasOneBitMode = false;
+        for (const QJsonValue frames : description["scans"]["modes"].toObject())
+            hasOneBitMode = hasOneBitMode || frames["depth"].toInt() == 1;
+        QCOMPARE(offered.lineartNote.contains(QStringLiteral("沒有黑白模式")), !hasOneBitMode);
 
         // The resolutions the device allows up to the cap: all of a list, a choice from a range.
         QJsonObject resolution = OptionNamed(description, "x-resolution");
