@@ -173,6 +173,12 @@ constexpr auto kPaperSizeOption = "original-size";
 constexpr auto kPageWidthOption = "page-width";
 constexpr auto kPageHeightOption = "page-height";
 
+double pageLimit(const DeviceOptions &opts, const char *name)
+{
+    const auto choices = opts.numberChoices(name);
+    return choices && choices->unit == SANE_UNIT_MM ? choices->maximum : 0;
+}
+
 void applyArea(DeviceOptions &opts, ScanArea area)
 {
     const double bedWidth = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
@@ -264,6 +270,11 @@ DeviceCapabilities ScannerDevice::capabilities() const
     caps.resolutions = offeredResolutions(opts);
     caps.bedWidthMm = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
     caps.bedHeightMm = bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
+    // A feeder's area reaches as far as the longest sheet it takes, not the sheet it was set to.
+    if (caps.bedWidthMm > 0 && caps.bedHeightMm > 0) {
+        caps.bedWidthMm = std::max(caps.bedWidthMm, pageLimit(opts, kPageWidthOption));
+        caps.bedHeightMm = std::max(caps.bedHeightMm, pageLimit(opts, kPageHeightOption));
+    }
     caps.areas = offeredAreas(opts, caps.bedWidthMm, caps.bedHeightMm);
     return caps;
 }

@@ -58,12 +58,16 @@ QJsonObject OptionNamed(const QJsonObject &description, const QString &name)
     return {};
 }
 
-// The bed as the description's geometry gives it; 0 when it has none.
-double BedSide(const QJsonObject &description, const char *start, const char *end)
+// The bed as the description's geometry gives it, or on a feeder with a page size the longest
+// sheet it takes; 0 when it has no geometry.
+double BedSide(const QJsonObject &description, const char *start, const char *end, const char *page)
 {
     const QJsonArray from = OptionNamed(description, start)["range"].toArray();
     const QJsonArray to = OptionNamed(description, end)["range"].toArray();
-    return from.isEmpty() || to.isEmpty() ? 0 : to[1].toDouble() - from[0].toDouble();
+    const QJsonArray sheet = OptionNamed(description, page)["range"].toArray();
+    if (from.isEmpty() || to.isEmpty())
+        return 0;
+    return std::max(to[1].toDouble() - from[0].toDouble(), sheet.isEmpty() ? 0 : sheet[1].toDouble());
 }
 
 // What the device's resolution options allow, as recorded: a list, or a range [min, max].
@@ -229,8 +233,8 @@ class RealScannersTest : public ScanningWindowTest
                 dpi = choice;
         }
 
-        const double bedWidth = BedSide(description, "tl-x", "br-x");
-        const double bedHeight = BedSide(description, "tl-y", "br-y");
+        const double bedWidth = BedSide(description, "tl-x", "br-x", "page-width");
+        const double bedHeight = BedSide(description, "tl-y", "br-y", "page-height");
         QVERIFY2(offered.areas.size() >= 1 && offered.areas.first().startsWith("A4"),
                  qPrintable(offered.areas.join(", ")));
         if (bedWidth > 0)

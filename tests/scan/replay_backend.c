@@ -84,6 +84,9 @@ typedef struct {
 
 typedef struct {
     const Description *description;
+    /* The handle's own descriptors and ranges: on a feeder the area's ranges follow the page size. */
+    SANE_Option_Descriptor *descriptors;
+    SANE_Range *ranges;
     void **values;
     /* The scan in progress. */
     int scanning;
@@ -453,7 +456,7 @@ static Faults currentFaults(void)
 static int findOption(const Handle *h, const char *name)
 {
     for (int i = 1; i < h->description->optionCount; ++i) {
-        if (strcmp(h->description->options[i].descriptor.name, name) == 0)
+        if (strcmp(h->descriptors[i].name, name) == 0)
             return i;
     }
     return -1;
@@ -461,7 +464,7 @@ static int findOption(const Handle *h, const char *name)
 
 static int isActive(const Handle *h, int index)
 {
-    return index > 0 && !(h->description->options[index].descriptor.cap & SANE_CAP_INACTIVE);
+    return index > 0 && !(h->descriptors[index].cap & SANE_CAP_INACTIVE);
 }
 
 /* The first word of an active numeric option, as a double; `fallback` when there is none. */
@@ -472,7 +475,7 @@ static double numberOf(const Handle *h, const char *name, double fallback)
     SANE_Word w;
     if (!isActive(h, i))
         return fallback;
-    d = &h->description->options[i].descriptor;
+    d = &h->descriptors[i];
     if (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)
         return fallback;
     w = *(SANE_Word *)h->values[i];
@@ -482,7 +485,7 @@ static double numberOf(const Handle *h, const char *name, double fallback)
 static const char *textOfOption(const Handle *h, const char *name)
 {
     int i = findOption(h, name);
-    if (i < 0 || h->description->options[i].descriptor.type != SANE_TYPE_STRING)
+    if (i < 0 || h->descriptors[i].type != SANE_TYPE_STRING)
         return NULL;
     return h->values[i];
 }
@@ -522,11 +525,35 @@ static int fit(const SANE_Option_Descriptor *d, SANE_Word *w)
     return 1;
 }
 
+/* After page-width or page-height changed, the area's options reach as far as the page and no
+   further, as on a sheet-fed scanner; returns 1 when options changed. */
+static int followPageSize(Handle *h, const char *changed)
+{
+    const char *along[2][2] = {{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X}, {SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y}};
+    int axis = strcmp(changed, "page-width") == 0 ? 0 : strcmp(changed, "page-height") == 0 ? 1 : -1;
+    int page = axis >= 0 ? findOption(h, changed) : -1;
+    if (page < 0 || h->descriptors[page].type != SANE_TYPE_FIXED)
+        return 0;
+    for (int k = 0; k < 2; ++k) {
+        int i = findOption(h, along[axis][k]);
+        SANE_Word *value;
+        if (i < 0 || h->descriptors[i].constraint_type != SANE_CONSTRAINT_RANGE ||
+            h->descriptors[i].type != SANE_TYPE_FIXED)
+            continue;
+        h->ranges[i].max = *(SANE_Word *)h->values[page];
+        value = h->values[i];
+        if (*value > h->ranges[i].max)
+            *value = h->ranges[i].max;
+    }
+    return 1;
+}
+
 static SANE_Status setValue(Handle *h, int index, const void *value, SANE_Int *info)
 {
     const Option *o = &h->description->options[index];
-    const SANE_Option_Descriptor *d = &o->descriptor;
+    const SANE_Option_Descriptor *d = &h->descriptors[index];
     int inexact = 0;
+    int reload = 0;
     if (!SANE_OPTION_IS_SETTABLE(d->cap) || !isActive(h, index) || d->type == SANE_TYPE_GROUP)
         return SANE_STATUS_INVAL;
     if (h->scanning)
@@ -572,12 +599,13 @@ static SANE_Status setValue(Handle *h, int index, const void *value, SANE_Int *i
         }
         memcpy(h->values[index], words, count * sizeof *words);
         free(words);
+        reload = followPageSize(h, d->name);
         /* The read-only x- and y-resolution of some backends show the resolution they follow. */
         if (strcmp(d->name, SANE_NAME_SCAN_RESOLUTION) == 0 && count == 1) {
             const char *mirrors[] = {SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_Y_RESOLUTION};
             for (int m = 0; m < 2; ++m) {
                 int j = findOption(h, mirrors[m]);
-                const SANE_Option_Descriptor *md = j > 0 ? &h->description->options[j].descriptor : NULL;
+                const SANE_Option_Descriptor *md = j > 0 ? &h->descriptors[j] : NULL;
                 if (md && !(md->cap & SANE_CAP_SOFT_SELECT) && md->type == d->type && md->size == d->size)
                     memcpy(h->values[j], h->values[index], sizeof(SANE_Word));
             }
@@ -588,7 +616,7 @@ static SANE_Status setValue(Handle *h, int index, const void *value, SANE_Int *i
         return SANE_STATUS_INVAL;
     }
     if (info)
-        *info = SANE_INFO_RELOAD_PARAMS | (inexact ? SANE_INFO_INEXACT : 0);
+        *info = SANE_INFO_RELOAD_PARAMS | (inexact ? SANE_INFO_INEXACT : 0) | (reload ? SANE_INFO_RELOAD_OPTIONS : 0);
     return SANE_STATUS_GOOD;
 }
 
@@ -809,6 +837,19 @@ SANE_Status sane_replay_open(SANE_String_Const name, SANE_Handle *handle)
         return SANE_STATUS_NO_MEM;
     h->description = found;
     h->values = calloc((size_t)found->optionCount, sizeof *h->values);
+    h->descriptors = calloc((size_t)found->optionCount, sizeof *h->descriptors);
+    h->ranges = calloc((size_t)found->optionCount, sizeof *h->ranges);
+    if (!h->values || !h->descriptors || !h->ranges) {
+        sane_replay_close(h);
+        return SANE_STATUS_NO_MEM;
+    }
+    for (int i = 0; i < found->optionCount; ++i) {
+        h->descriptors[i] = found->options[i].descriptor;
+        if (h->descriptors[i].constraint_type == SANE_CONSTRAINT_RANGE) {
+            h->ranges[i] = found->options[i].range;
+            h->descriptors[i].constraint.range = &h->ranges[i];
+        }
+    }
     for (int i = 1; h->values && i < found->optionCount; ++i) {
         size_t size = (size_t)found->options[i].descriptor.size;
         h->values[i] = malloc(size ? size : 1);
@@ -817,10 +858,6 @@ SANE_Status sane_replay_open(SANE_String_Const name, SANE_Handle *handle)
             return SANE_STATUS_NO_MEM;
         }
         memcpy(h->values[i], found->options[i].initial, size);
-    }
-    if (!h->values) {
-        free(h);
-        return SANE_STATUS_NO_MEM;
     }
     *handle = h;
     return SANE_STATUS_GOOD;
@@ -832,6 +869,8 @@ void sane_replay_close(SANE_Handle handle)
     for (int i = 1; h->values && i < h->description->optionCount; ++i)
         free(h->values[i]);
     free(h->values);
+    free(h->descriptors);
+    free(h->ranges);
     free(h->rowBytes);
     free(h);
 }
@@ -841,7 +880,7 @@ const SANE_Option_Descriptor *sane_replay_get_option_descriptor(SANE_Handle hand
     Handle *h = handle;
     if (option < 0 || option >= h->description->optionCount)
         return NULL;
-    return &h->description->options[option].descriptor;
+    return &h->descriptors[option];
 }
 
 SANE_Status sane_replay_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void *value,
@@ -862,8 +901,8 @@ SANE_Status sane_replay_control_option(SANE_Handle handle, SANE_Int option, SANE
     o = &h->description->options[option];
     switch (action) {
     case SANE_ACTION_GET_VALUE:
-        if (!isActive(h, option) || o->descriptor.type == SANE_TYPE_GROUP ||
-            o->descriptor.type == SANE_TYPE_BUTTON)
+        if (!isActive(h, option) || h->descriptors[option].type == SANE_TYPE_GROUP ||
+            h->descriptors[option].type == SANE_TYPE_BUTTON)
             return SANE_STATUS_INVAL;
         memcpy(value, h->values[option], (size_t)o->descriptor.size);
         return SANE_STATUS_GOOD;

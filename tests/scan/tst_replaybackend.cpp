@@ -222,6 +222,7 @@ class TestReplayBackend : public QObject
     void framesNoRecordedDevicePlays_data();
     void framesNoRecordedDevicePlays();
     void valuesOutsideAConstraintAreRefusedOrRounded();
+    void aFeedersAreaReachesAsFarAsItsPage();
 };
 
 void TestReplayBackend::everyDescriptionIsADeviceWithItsOptions_data()
@@ -427,6 +428,27 @@ void TestReplayBackend::valuesOutsideAConstraintAreRefusedOrRounded()
     QCOMPARE(rounds.SetWord(SANE_NAME_SCAN_RESOLUTION, 200, &info), SANE_STATUS_GOOD);
     QCOMPARE(info, SANE_INFO_RELOAD_PARAMS | SANE_INFO_INEXACT);
     QCOMPARE(rounds.Number(SANE_NAME_SCAN_RESOLUTION, 0), 254.0);
+}
+
+void TestReplayBackend::aFeedersAreaReachesAsFarAsItsPage()
+{
+    QTemporaryDir folder;
+    QJsonObject feeder = SmallDevice({{"Gray", QJsonObject{{"frame", "GRAY"}, {"depth", 8}}}}, true, 0);
+    QJsonArray options = feeder["options"].toArray();
+    options.append(Option("page-height", "FIXED", "MM", 10.0, "range", QJsonArray{0.0, 40.0, 0.0}));
+    feeder["options"] = options;
+    WriteJson(folder.filePath("feeder.json"), feeder);
+    ReplaySane sane(folder.path());
+    Device device(QStringLiteral("feeder"));
+
+    QCOMPARE(device.SetWord(SANE_NAME_SCAN_BR_Y, SANE_FIX(30)), SANE_STATUS_INVAL);
+    SANE_Int info = 0;
+    QCOMPARE(device.SetWord("page-height", SANE_FIX(30), &info), SANE_STATUS_GOOD);
+    QVERIFY(info & SANE_INFO_RELOAD_OPTIONS);
+    QCOMPARE(device.SetWord(SANE_NAME_SCAN_BR_Y, SANE_FIX(30)), SANE_STATUS_GOOD);
+    QCOMPARE(device.SetWord("page-height", SANE_FIX(20)), SANE_STATUS_GOOD);
+    // A shorter page pulls the area in with it.
+    QCOMPARE(device.Number(SANE_NAME_SCAN_BR_Y, 0), 20.0);
 }
 
 QTEST_GUILESS_MAIN(TestReplayBackend)
