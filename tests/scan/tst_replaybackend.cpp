@@ -230,6 +230,10 @@ void TestReplayBackend::everyDescriptionIsADeviceWithItsOptions_data()
     QTest::addColumn<QString>("path");
     const QDir folder(ScannersFolder());
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    // A checkout without the shared folder beside it has nothing to replay by default; a folder
+    // named on purpose must hold descriptions.
+    if (files.isEmpty() && qEnvironmentVariableIsEmpty("PARVELA_SCANNERS"))
+        QSKIP(qPrintable("no scanner descriptions in " + folder.path() + "; PARVELA_SCANNERS names another folder"));
     QVERIFY2(!files.isEmpty(), qPrintable("no descriptions in " + folder.path()));
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << folder.filePath(file);
