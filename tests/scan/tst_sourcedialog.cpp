@@ -119,11 +119,13 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // colour -> grey
         QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);          // resolution
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the highest one
+        QTest::keyClick(dialog, Qt::Key_A, Qt::AltModifier);          // scan area
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the whole bed
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK is the default button
     });
     const std::optional<ScanSettings> chosen = SourceDialog::choose(nullptr, ScanSettings{}, path);
 
-    const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200};
+    const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200, scan::ScanArea::WholeBed};
     QVERIFY(chosen);
     QCOMPARE(*chosen, expected);
     QCOMPARE(ScanSettings::load(path), expected);
