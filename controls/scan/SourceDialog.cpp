@@ -96,7 +96,9 @@ QString areaLabel(ScanArea area, const DeviceCapabilities &caps)
         return bedKnown ? QStringLiteral("%1（%2）").arg(wholeBedLabel(), millimetres(caps.bedWidthMm, caps.bedHeightMm))
                         : wholeBedLabel();
     const SheetSize covered = AreaOnBed(area, caps.bedWidthMm, caps.bedHeightMm);
-    if (covered.widthMm < sheet->widthMm || covered.heightMm < sheet->heightMm)
+    // Many beds stop a fraction of a millimetre short of A4 or Letter; that is not worth a warning.
+    constexpr double kNegligibleMm = 0.5;
+    if (covered.widthMm < sheet->widthMm - kNegligibleMm || covered.heightMm < sheet->heightMm - kNegligibleMm)
         return QStringLiteral("%1（掃描平台放不下整張，只掃描 %2）")
             .arg(PaperName(area), millimetres(covered.widthMm, covered.heightMm));
     return QStringLiteral("%1（%2）").arg(PaperName(area), millimetres(sheet->widthMm, sheet->heightMm));
