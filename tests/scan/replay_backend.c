@@ -1,3 +1,4 @@
+#define _GNU_SOURCE /* strnlen */
 /* A SANE backend "replay" for tests: every description (*.json, see FORMAT.md in the scanners
    folder) in the folder named by PARVELA_SCANNERS, or in REPLAY_DEFAULT_FOLDER when that is not set,
    is one device named after its file ("replay:brother-mfc-l2700dn"), with the vendor, model and
@@ -17,17 +18,17 @@
      short=N         the page ends after N lines, whatever was announced
      one-scan        a handle scans once; later starts answer SANE_STATUS_IO_ERROR until reopened
    The counts start again whenever the variable's value changes. The dll backend finds this library
-   through LD_LIBRARY_PATH. */
-#define _GNU_SOURCE /* strnlen */
-#include <sane/sane.h>
+   through LD_LIBRARY_PATH. This file holds the SANE entry points, the options of an open device and
+   the frames' parameters; replay_description.c reads the descriptions, replay_picture.c draws the
+   page and replay_faults.c reads the faults. */
+#include "replay_description.h"
+#include "replay_faults.h"
+#include "replay_picture.h"
+
 #include <sane/saneopts.h>
 
-#include <json-c/json.h>
-
-#include <dirent.h>
 #include <math.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -35,52 +36,13 @@
 #define REPLAY_DEFAULT_FOLDER "."
 #endif
 
-#define MM_PER_INCH 25.4
 /* The resolution a scan takes when the description has no resolution option at all. */
 #define FALLBACK_DPI 300
-/* A4, the page a device without geometry options scans when it names no paper size either. */
+/* Letter, the page a device without geometry options scans when it names no paper size either. */
 #define FALLBACK_WIDTH_MM 215.9
 #define FALLBACK_HEIGHT_MM 279.4
-/* Beyond these a description is garbage, not a scanner: they keep arithmetic in range. */
-#define MAX_DEVICES 1024
-#define MAX_OPTION_SIZE (1 << 20)
+/* Wider than any bed at any resolution a desktop scanner offers. */
 #define MAX_PIXELS_PER_LINE (1 << 17)
-
-typedef struct {
-    SANE_Option_Descriptor descriptor;
-    SANE_Word *words;                 /* word-list constraint, count first */
-    SANE_String_Const *strings;       /* string-list constraint, NULL-terminated */
-    SANE_Range range;
-    void *initial;                    /* the value when opened, descriptor.size bytes */
-    int rounds;
-} Option;
-
-typedef enum { FRAMES_GRAY, FRAMES_RGB, FRAMES_THREE_PASS } Frames;
-
-typedef struct {
-    char *name;
-    Frames frames;
-    int depth;
-} Mode;
-
-typedef struct {
-    SANE_Device device;
-    Option *options; /* options[0] is the option count */
-    int optionCount;
-    Mode *modes;
-    int modeCount;
-    int linesKnown;
-    long readSize; /* 0: any */
-} Description;
-
-typedef struct {
-    int openBusy;
-    int startBusy;
-    SANE_Status startStatus;
-    SANE_Status midStatus;
-    long shortLines; /* -1: none */
-    int oneScan;
-} Faults;
 
 typedef struct {
     const Description *description;
@@ -108,348 +70,7 @@ static Description *descriptions;
 static int descriptionCount;
 static const SANE_Device **deviceList;
 
-static char *faultsSeen;
-static int opensSeen;
-static int startsSeen;
-
-static const SANE_Option_Descriptor countDescriptor = {
-    SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS, SANE_TYPE_INT, SANE_UNIT_NONE,
-    sizeof(SANE_Word),     SANE_CAP_SOFT_DETECT,   SANE_CONSTRAINT_NONE,  {NULL}};
-
 void sane_replay_close(SANE_Handle handle);
-
-/* ---- reading descriptions ---- */
-
-static char *copyOf(const char *text)
-{
-    size_t n = strlen(text ? text : "") + 1;
-    char *copy = malloc(n);
-    if (copy)
-        memcpy(copy, text ? text : "", n);
-    return copy;
-}
-
-static const char *textOf(json_object *object, const char *key, const char *fallback)
-{
-    json_object *value;
-    if (json_object_object_get_ex(object, key, &value) && json_object_is_type(value, json_type_string))
-        return json_object_get_string(value);
-    return fallback;
-}
-
-static json_object *member(json_object *object, const char *key, json_type type)
-{
-    json_object *value;
-    if (json_object_object_get_ex(object, key, &value) && json_object_is_type(value, type))
-        return value;
-    return NULL;
-}
-
-static int isNumber(json_object *value)
-{
-    return json_object_is_type(value, json_type_int) || json_object_is_type(value, json_type_double);
-}
-
-static int lookUp(const char *text, const char *const *names, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (strcmp(text, names[i]) == 0)
-            return i;
-    }
-    return -1;
-}
-
-static const char *const typeNames[] = {"BOOL", "INT", "FIXED", "STRING", "BUTTON", "GROUP"};
-static const char *const unitNames[] = {"NONE", "PIXEL", "BIT", "MM", "DPI", "PERCENT", "MICROSECOND"};
-static const char *const capNames[] = {"SOFT_SELECT", "HARD_SELECT", "SOFT_DETECT", "EMULATED",
-                                       "AUTOMATIC",   "INACTIVE",    "ADVANCED"};
-static const SANE_Int capBits[] = {SANE_CAP_SOFT_SELECT, SANE_CAP_HARD_SELECT, SANE_CAP_SOFT_DETECT,
-                                   SANE_CAP_EMULATED,    SANE_CAP_AUTOMATIC,   SANE_CAP_INACTIVE,
-                                   SANE_CAP_ADVANCED};
-
-static SANE_Word wordOf(SANE_Value_Type type, json_object *value)
-{
-    if (type == SANE_TYPE_FIXED)
-        return SANE_FIX(json_object_get_double(value));
-    if (type == SANE_TYPE_BOOL)
-        return json_object_get_boolean(value) ? SANE_TRUE : SANE_FALSE;
-    return (SANE_Word)json_object_get_int(value);
-}
-
-static void freeOption(Option *o)
-{
-    free((void *)o->descriptor.name);
-    free((void *)o->descriptor.title);
-    free((void *)o->descriptor.desc);
-    if (o->strings) {
-        for (SANE_String_Const *s = o->strings; *s; ++s)
-            free((void *)*s);
-    }
-    free(o->strings);
-    free(o->words);
-    free(o->initial);
-}
-
-/* Returns 0 when the option cannot be read; the whole description is then left out. */
-static int readOption(json_object *in, Option *o)
-{
-    SANE_Option_Descriptor *d = &o->descriptor;
-    json_object *caps = member(in, "cap", json_type_array);
-    json_object *words = member(in, "words", json_type_array);
-    json_object *range = member(in, "range", json_type_array);
-    json_object *strings = member(in, "strings", json_type_array);
-    json_object *value = NULL;
-    json_object *size = member(in, "size", json_type_int);
-    int type = lookUp(textOf(in, "type", ""), typeNames, 6);
-    int unit = lookUp(textOf(in, "unit", "NONE"), unitNames, 7);
-    json_object_object_get_ex(in, "value", &value);
-
-    memset(o, 0, sizeof *o);
-    if (type < 0 || unit < 0)
-        return 0;
-    d->type = (SANE_Value_Type)type;
-    d->unit = (SANE_Unit)unit;
-    d->name = copyOf(textOf(in, "name", ""));
-    d->title = copyOf(textOf(in, "title", ""));
-    d->desc = copyOf(textOf(in, "desc", ""));
-    for (size_t i = 0; caps && i < json_object_array_length(caps); ++i) {
-        int cap = lookUp(json_object_get_string(json_object_array_get_idx(caps, i)), capNames, 7);
-        if (cap >= 0)
-            d->cap |= capBits[cap];
-    }
-    o->rounds = json_object_get_boolean(member(in, "rounds", json_type_boolean));
-
-    if (size) {
-        d->size = json_object_get_int(size);
-    } else if (d->type == SANE_TYPE_STRING) {
-        size_t longest = strlen(value && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "");
-        for (size_t i = 0; strings && i < json_object_array_length(strings); ++i) {
-            size_t n = strlen(json_object_get_string(json_object_array_get_idx(strings, i)));
-            longest = n > longest ? n : longest;
-        }
-        d->size = (SANE_Int)longest + 1;
-    } else if (value && json_object_is_type(value, json_type_array)) {
-        d->size = (SANE_Int)(json_object_array_length(value) * sizeof(SANE_Word));
-    } else {
-        d->size = sizeof(SANE_Word);
-    }
-    if (d->size < 0 || d->size > MAX_OPTION_SIZE)
-        return 0;
-    if (d->type != SANE_TYPE_STRING && d->size % (SANE_Int)sizeof(SANE_Word) != 0)
-        return 0;
-
-    if (strings && d->type == SANE_TYPE_STRING) {
-        size_t n = json_object_array_length(strings);
-        o->strings = calloc(n + 1, sizeof *o->strings);
-        if (!o->strings)
-            return 0;
-        for (size_t i = 0; i < n; ++i)
-            o->strings[i] = copyOf(json_object_get_string(json_object_array_get_idx(strings, i)));
-        d->constraint_type = SANE_CONSTRAINT_STRING_LIST;
-        d->constraint.string_list = o->strings;
-    } else if (words && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED)) {
-        size_t n = json_object_array_length(words);
-        o->words = calloc(n + 1, sizeof *o->words);
-        if (!o->words)
-            return 0;
-        o->words[0] = (SANE_Word)n;
-        for (size_t i = 0; i < n; ++i)
-            o->words[i + 1] = wordOf(d->type, json_object_array_get_idx(words, i));
-        d->constraint_type = SANE_CONSTRAINT_WORD_LIST;
-        d->constraint.word_list = o->words;
-    } else if (range && json_object_array_length(range) == 3 &&
-               (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED)) {
-        o->range.min = wordOf(d->type, json_object_array_get_idx(range, 0));
-        o->range.max = wordOf(d->type, json_object_array_get_idx(range, 1));
-        o->range.quant = wordOf(d->type, json_object_array_get_idx(range, 2));
-        d->constraint_type = SANE_CONSTRAINT_RANGE;
-        d->constraint.range = &o->range;
-    }
-
-    o->initial = calloc(1, d->size > 0 ? (size_t)d->size : 1);
-    if (!o->initial)
-        return 0;
-    if (!value)
-        return 1;
-    if (d->type == SANE_TYPE_STRING && json_object_is_type(value, json_type_string)) {
-        strncpy(o->initial, json_object_get_string(value), d->size > 0 ? (size_t)d->size - 1 : 0);
-    } else if (d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) {
-        SANE_Word *out = o->initial;
-        size_t count = (size_t)d->size / sizeof(SANE_Word);
-        if (json_object_is_type(value, json_type_array)) {
-            for (size_t i = 0; i < count && i < json_object_array_length(value); ++i)
-                out[i] = wordOf(d->type, json_object_array_get_idx(value, i));
-        } else if (isNumber(value) || json_object_is_type(value, json_type_boolean)) {
-            for (size_t i = 0; i < count; ++i)
-                out[i] = wordOf(d->type, value);
-        }
-    }
-    return 1;
-}
-
-static void freeDescription(Description *d)
-{
-    free((void *)d->device.name);
-    free((void *)d->device.vendor);
-    free((void *)d->device.model);
-    free((void *)d->device.type);
-    for (int i = 1; i < d->optionCount; ++i)
-        freeOption(&d->options[i]);
-    free(d->options);
-    for (int i = 0; i < d->modeCount; ++i)
-        free(d->modes[i].name);
-    free(d->modes);
-}
-
-static int readModes(json_object *scans, Description *d)
-{
-    json_object *modes = member(scans, "modes", json_type_object);
-    json_object *readSize = member(scans, "read_size", json_type_int);
-    json_object *linesKnown = member(scans, "lines_known", json_type_boolean);
-    if (!modes)
-        return 0;
-    d->linesKnown = linesKnown ? json_object_get_boolean(linesKnown) : 1;
-    d->readSize = readSize ? json_object_get_int64(readSize) : 0;
-    d->modes = calloc(json_object_object_length(modes) + 1, sizeof *d->modes);
-    if (!d->modes)
-        return 0;
-    json_object_object_foreach(modes, name, frames)
-    {
-        Mode *m = &d->modes[d->modeCount];
-        const char *frame = textOf(frames, "frame", "GRAY");
-        json_object *depth = member(frames, "depth", json_type_int);
-        m->depth = depth ? json_object_get_int(depth) : 8;
-        m->frames = strcmp(frame, "RGB") == 0 ? FRAMES_RGB
-                    : strcmp(frame, "RED") == 0 || strcmp(frame, "GREEN") == 0 || strcmp(frame, "BLUE") == 0
-                        ? FRAMES_THREE_PASS
-                        : FRAMES_GRAY;
-        if (m->depth != 1 && m->depth != 8 && m->depth != 16)
-            return 0;
-        m->name = copyOf(name);
-        ++d->modeCount;
-    }
-    return d->modeCount > 0;
-}
-
-static int readDescription(const char *path, const char *deviceName, Description *d)
-{
-    json_object *root = json_object_from_file(path);
-    json_object *device = root ? member(root, "device", json_type_object) : NULL;
-    json_object *options = root ? member(root, "options", json_type_array) : NULL;
-    json_object *scans = root ? member(root, "scans", json_type_object) : NULL;
-    int ok = device && options && scans;
-
-    memset(d, 0, sizeof *d);
-    if (ok) {
-        size_t n = json_object_array_length(options);
-        d->device.name = copyOf(deviceName);
-        d->device.vendor = copyOf(textOf(device, "vendor", ""));
-        d->device.model = copyOf(textOf(device, "model", ""));
-        d->device.type = copyOf(textOf(device, "type", ""));
-        d->options = calloc(n + 1, sizeof *d->options);
-        ok = d->options != NULL;
-        if (ok) {
-            d->options[0].descriptor = countDescriptor;
-            d->optionCount = 1;
-        }
-        for (size_t i = 0; ok && i < n; ++i) {
-            ok = readOption(json_object_array_get_idx(options, i), &d->options[d->optionCount]);
-            ++d->optionCount; /* freed alike whether it was read whole or not */
-        }
-        ok = ok && readModes(scans, d);
-    }
-    if (!ok) {
-        fprintf(stderr, "replay: left out %s: not a scanner description\n", path);
-        freeDescription(d);
-    }
-    json_object_put(root);
-    return ok;
-}
-
-static int byName(const void *a, const void *b)
-{
-    return strcmp(((const Description *)a)->device.name, ((const Description *)b)->device.name);
-}
-
-static void readFolder(const char *folder)
-{
-    DIR *dir = opendir(folder);
-    struct dirent *entry;
-    if (!dir) {
-        fprintf(stderr, "replay: cannot open the folder %s\n", folder);
-        return;
-    }
-    descriptions = calloc(MAX_DEVICES, sizeof *descriptions);
-    while (descriptions && descriptionCount < MAX_DEVICES && (entry = readdir(dir)) != NULL) {
-        size_t n = strlen(entry->d_name);
-        char path[4096];
-        char name[256];
-        if (n <= 5 || strcmp(entry->d_name + n - 5, ".json") != 0 || n - 5 >= sizeof name)
-            continue;
-        memcpy(name, entry->d_name, n - 5);
-        name[n - 5] = '\0';
-        if (snprintf(path, sizeof path, "%s/%s", folder, entry->d_name) >= (int)sizeof path)
-            continue;
-        if (readDescription(path, name, &descriptions[descriptionCount]))
-            ++descriptionCount;
-    }
-    closedir(dir);
-    if (descriptions)
-        qsort(descriptions, (size_t)descriptionCount, sizeof *descriptions, byName);
-}
-
-/* ---- faults ---- */
-
-static SANE_Status statusNamed(const char *name)
-{
-    if (strncmp(name, "no-docs", 7) == 0)
-        return SANE_STATUS_NO_DOCS;
-    if (strncmp(name, "cover-open", 10) == 0)
-        return SANE_STATUS_COVER_OPEN;
-    if (strncmp(name, "jammed", 6) == 0)
-        return SANE_STATUS_JAMMED;
-    if (strncmp(name, "busy", 4) == 0)
-        return SANE_STATUS_DEVICE_BUSY;
-    return SANE_STATUS_IO_ERROR;
-}
-
-static Faults currentFaults(void)
-{
-    Faults f = {0, 0, SANE_STATUS_GOOD, SANE_STATUS_GOOD, -1, 0};
-    const char *text = getenv("PARVELA_REPLAY_FAULTS");
-    if (!text)
-        text = "";
-    if (!faultsSeen || strcmp(faultsSeen, text) != 0) {
-        free(faultsSeen);
-        faultsSeen = copyOf(text);
-        opensSeen = 0;
-        startsSeen = 0;
-    }
-    for (const char *p = text; *p;) {
-        const char *end = strchr(p, ',');
-        const char *value = strchr(p, '=');
-        size_t n = end ? (size_t)(end - p) : strlen(p);
-        if (value && value > p + n)
-            value = NULL;
-        value = value ? value + 1 : "";
-        if (strncmp(p, "open-busy=", 10) == 0)
-            f.openBusy = atoi(value);
-        else if (strncmp(p, "start-busy=", 11) == 0)
-            f.startBusy = atoi(value);
-        else if (strncmp(p, "start=", 6) == 0)
-            f.startStatus = statusNamed(value);
-        else if (strncmp(p, "mid=", 4) == 0)
-            f.midStatus = statusNamed(value);
-        else if (strncmp(p, "short=", 6) == 0)
-            f.shortLines = atol(value);
-        else if (strncmp(p, "one-scan", 8) == 0)
-            f.oneScan = 1;
-        p += n;
-        if (*p == ',')
-            ++p;
-    }
-    return f;
-}
 
 /* ---- options of an open handle ---- */
 
@@ -620,7 +241,6 @@ static SANE_Status setValue(Handle *h, int index, const void *value, SANE_Int *i
     return SANE_STATUS_GOOD;
 }
 
-/* ---- the page ---- */
 
 typedef struct {
     const char *name;
@@ -710,78 +330,6 @@ static void computeParameters(Handle *h, SANE_Parameters *p)
     p->bytes_per_line = (SANE_Int)((samples * p->depth + 7) / 8);
 }
 
-/* The page, in 0..255 per channel at a point given in millimetres from the bed's top left. */
-static void pictureAt(double x, double y, int *r, int *g, int *b)
-{
-    *r = *g = *b = 255;
-    if (y < 20 && x < 20) {
-        *r = *g = *b = 0;
-    } else if (y < 20 && x >= 30 && x < 50) {
-        *r = 255;
-        *g = *b = 0;
-    } else if (y >= 40 && y < 140 && x >= 20) {
-        int line = (int)((y - 40) / 8);
-        double inLine = y - 40 - line * 8;
-        if (inLine < 3 && x < 170 - 15 * (line % 4))
-            *r = *g = *b = 0;
-    } else if (y >= 160 && y < 190 && x >= 20 && x < 190) {
-        *r = *g = *b = (int)((x - 20) / 170 * 255);
-    }
-}
-
-static void putSample(SANE_Byte *row, long index, int depth, int value)
-{
-    if (depth == 16) {
-        uint16_t sample = (uint16_t)(value * 257);
-        memcpy(row + index * 2, &sample, sizeof sample);
-    } else if (depth == 8) {
-        row[index] = (SANE_Byte)value;
-    } else if (value >= 128) {
-        /* Colour at depth 1: a set bit is full intensity. */
-        row[index / 8] |= (SANE_Byte)(0x80 >> (index % 8));
-    }
-}
-
-static void makeRow(Handle *h)
-{
-    const SANE_Parameters *p = &h->parameters;
-    double y = h->topMm + (h->row + 0.5) * MM_PER_INCH / h->yDpi;
-    memset(h->rowBytes, 0, (size_t)p->bytes_per_line);
-    for (long i = 0; i < p->pixels_per_line; ++i) {
-        double x = h->leftMm + (i + 0.5) * MM_PER_INCH / h->xDpi;
-        int r, g, b;
-        pictureAt(x, y, &r, &g, &b);
-        switch (p->format) {
-        case SANE_FRAME_GRAY: {
-            int grey = (r * 299 + g * 587 + b * 114) / 1000;
-            if (p->depth == 1) {
-                /* Grey at depth 1: a set bit is black. */
-                if (grey < 128)
-                    h->rowBytes[i / 8] |= (SANE_Byte)(0x80 >> (i % 8));
-            } else {
-                putSample(h->rowBytes, i, p->depth, grey);
-            }
-            break;
-        }
-        case SANE_FRAME_RGB:
-            putSample(h->rowBytes, i * 3, p->depth, r);
-            putSample(h->rowBytes, i * 3 + 1, p->depth, g);
-            putSample(h->rowBytes, i * 3 + 2, p->depth, b);
-            break;
-        case SANE_FRAME_RED:
-            putSample(h->rowBytes, i, p->depth, r);
-            break;
-        case SANE_FRAME_GREEN:
-            putSample(h->rowBytes, i, p->depth, g);
-            break;
-        case SANE_FRAME_BLUE:
-            putSample(h->rowBytes, i, p->depth, b);
-            break;
-        }
-    }
-    h->rowPosition = 0;
-}
-
 /* ---- the SANE entry points ---- */
 
 SANE_Status sane_replay_init(SANE_Int *version, SANE_Auth_Callback authorize)
@@ -790,7 +338,7 @@ SANE_Status sane_replay_init(SANE_Int *version, SANE_Auth_Callback authorize)
     (void)authorize;
     if (version)
         *version = SANE_VERSION_CODE(1, 0, 0);
-    readFolder(folder && *folder ? folder : REPLAY_DEFAULT_FOLDER);
+    descriptionCount = replayReadFolder(folder && *folder ? folder : REPLAY_DEFAULT_FOLDER, &descriptions);
     deviceList = calloc((size_t)descriptionCount + 1, sizeof *deviceList);
     if (!deviceList)
         return SANE_STATUS_NO_MEM;
@@ -801,14 +349,11 @@ SANE_Status sane_replay_init(SANE_Int *version, SANE_Auth_Callback authorize)
 
 void sane_replay_exit(void)
 {
-    for (int i = 0; i < descriptionCount; ++i)
-        freeDescription(&descriptions[i]);
-    free(descriptions);
+    replayFreeDescriptions(descriptions, descriptionCount);
     free(deviceList);
-    free(faultsSeen);
+    replayForgetFaults();
     descriptions = NULL;
     deviceList = NULL;
-    faultsSeen = NULL;
     descriptionCount = 0;
 }
 
@@ -822,7 +367,7 @@ SANE_Status sane_replay_get_devices(const SANE_Device ***list, SANE_Bool localOn
 SANE_Status sane_replay_open(SANE_String_Const name, SANE_Handle *handle)
 {
     const Description *found = NULL;
-    Faults faults = currentFaults();
+    Faults faults = replayFaults();
     Handle *h;
     for (int i = 0; i < descriptionCount && !found; ++i) {
         if (name[0] == '\0' || strcmp(name, descriptions[i].device.name) == 0)
@@ -830,7 +375,7 @@ SANE_Status sane_replay_open(SANE_String_Const name, SANE_Handle *handle)
     }
     if (!found)
         return SANE_STATUS_INVAL;
-    if (opensSeen++ < faults.openBusy)
+    if (replayCountOpen() < faults.openBusy)
         return SANE_STATUS_DEVICE_BUSY;
     h = calloc(1, sizeof *h);
     if (!h)
@@ -933,10 +478,10 @@ SANE_Status sane_replay_get_parameters(SANE_Handle handle, SANE_Parameters *para
 SANE_Status sane_replay_start(SANE_Handle handle)
 {
     Handle *h = handle;
-    Faults faults = currentFaults();
+    Faults faults = replayFaults();
     if (h->scanning)
         return SANE_STATUS_DEVICE_BUSY;
-    if (startsSeen++ < faults.startBusy)
+    if (replayCountStart() < faults.startBusy)
         return SANE_STATUS_DEVICE_BUSY;
     if (faults.startStatus != SANE_STATUS_GOOD)
         return faults.startStatus;
@@ -992,7 +537,9 @@ SANE_Status sane_replay_read(SANE_Handle handle, SANE_Byte *data, SANE_Int maxLe
         if (h->rowPosition >= p->bytes_per_line) {
             if (h->row >= h->lines)
                 break;
-            makeRow(h);
+            replayMakeRow(&h->parameters, h->leftMm, h->xDpi, h->topMm + (h->row + 0.5) * MM_PER_INCH / h->yDpi,
+                          h->rowBytes);
+            h->rowPosition = 0;
             ++h->row;
         }
         take = p->bytes_per_line - h->rowPosition;
