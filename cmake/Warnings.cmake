@@ -1,8 +1,9 @@
 # Every target of the project links parvela_warnings; the Qt-free raster code links the stricter set.
 add_library(parvela_warnings INTERFACE)
 target_compile_options(parvela_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+  -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wunused -Wformat=2 -Wimplicit-fallthrough
+  # The test backends are C, where these two mean nothing.
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
 if(PARVELA_WERROR)
   target_compile_options(parvela_warnings INTERFACE -Werror)
 endif()

@@ -198,6 +198,12 @@ std::optional<QVariant> DeviceOptions::value(const QByteArray &name) const
     return std::nullopt;
 }
 
+bool DeviceOptions::isSettable(const QByteArray &name) const
+{
+    const auto found = find(name);
+    return found && isActive(*found->descriptor) && SANE_OPTION_IS_SETTABLE(found->descriptor->cap);
+}
+
 QStringList DeviceOptions::stringChoices(const QByteArray &name) const
 {
     const auto found = find(name);

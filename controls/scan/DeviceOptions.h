@@ -39,6 +39,9 @@ class DeviceOptions
     // The current value of a scalar option; nullopt when it is missing or inactive.
     std::optional<QVariant> value(const QByteArray &name) const;
 
+    // True when the option is there, active, and the software may set it.
+    bool isSettable(const QByteArray &name) const;
+
     // What a string option offers; empty when missing, inactive or unconstrained.
     QStringList stringChoices(const QByteArray &name) const;
     // What a scalar numeric option offers; nullopt when missing, inactive or unconstrained.

@@ -50,7 +50,7 @@ QString ScanError::textFor(SANE_Status status)
     case SANE_STATUS_JAMMED:
         return QStringLiteral("卡紙");
     case SANE_STATUS_NO_DOCS:
-        return QStringLiteral("進紙匣沒有文件");
+        return QStringLiteral("送紙器中沒有文件。請把文件放進自動送紙器");
     case SANE_STATUS_COVER_OPEN:
         return QStringLiteral("掃描器蓋子開著");
     case SANE_STATUS_IO_ERROR:

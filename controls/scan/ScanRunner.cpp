@@ -1,5 +1,6 @@
 #include "ScanRunner.h"
 
+#include "LineartSink.h"
 #include "PageWriter.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
@@ -58,10 +59,12 @@ ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &s
         [&] {
             result = outcomeOf(
                 [&] {
-                    const int dotsPerInch = device.applySettings(settings);
+                    const AppliedSettings applied = device.applySettings(settings);
                     // The rows go into the file as they come; it takes the name only at commit.
                     PageFile page(bmpPath);
-                    session.scan(dotsPerInch, page, progressTo(dialog));
+                    LineartSink lineart(page);
+                    session.scan(applied.dotsPerInch, applied.lineartFromGray ? static_cast<RowSink &>(lineart) : page,
+                                 progressTo(dialog));
                     // A Cancel pressed after the last byte arrived still means "no new page".
                     page.commit([&session] { return !session.isCancelRequested(); });
                 },

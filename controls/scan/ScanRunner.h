@@ -18,7 +18,7 @@ struct OpenResult {
     std::unique_ptr<ScannerDevice> device; // set when the result succeeded
 };
 
-// Scans one page with `device` and `settings` (source, mode, resolution, the whole bed) and writes
+// Scans one page with `device` and `settings` (source, mode, resolution, area) and writes
 // it to `bmpPath` as a BMP file (see PageFile). SANE is read on a worker thread behind a modal
 // progress window with Cancel, so the user interface keeps painting. When the scan is cancelled
 // or fails, no file is left behind and a file already at `bmpPath` is untouched. Shows no message

@@ -1,5 +1,6 @@
 #include "ScanSession.h"
 
+#include "BusyRetry.h"
 #include "FrameAssembler.h"
 #include "ScanError.h"
 #include "ScannerDevice.h"
@@ -95,7 +96,8 @@ void ScanSession::read(FrameAssembler &assembler, const Progress &progress)
 
     for (int frame = 0; !assembler.isComplete(); ++frame) {
         throwIfCancelled();
-        checkStatus(sane_start(handle), QStringLiteral("無法開始掃描"));
+        checkStatus(RetryWhileBusy([handle] { return sane_start(handle); }, [this] { return isCancelRequested(); }),
+                    QStringLiteral("無法開始掃描"));
         SANE_Parameters parameters{};
         checkStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
         assembler.beginFrame(parameters);

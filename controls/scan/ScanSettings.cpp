@@ -22,6 +22,7 @@ constexpr auto kDeviceKey = "device";
 constexpr auto kSourceKey = "source";
 constexpr auto kModeKey = "mode";
 constexpr auto kResolutionKey = "resolution";
+constexpr auto kAreaKey = "area";
 
 // Beyond this no desktop scanner goes; a larger number in the file is garbage, not a choice.
 constexpr int kMaxResolution = 19200;
@@ -32,18 +33,27 @@ constexpr std::array kModeNames = {
     std::pair{ColorMode::Lineart, "lineart"},
 };
 
-QString modeName(ColorMode mode)
+constexpr std::array kAreaNames = {
+    std::pair{ScanArea::A4, "a4"},
+    std::pair{ScanArea::Letter, "letter"},
+    std::pair{ScanArea::Legal, "legal"},
+    std::pair{ScanArea::WholeBed, "bed"},
+};
+
+template <typename Value, std::size_t N>
+QString nameOf(const std::array<std::pair<Value, const char *>, N> &names, Value value)
 {
-    for (const auto &[value, name] : kModeNames) {
-        if (value == mode)
+    for (const auto &[known, name] : names) {
+        if (known == value)
             return QString::fromLatin1(name);
     }
     return {};
 }
 
-ColorMode modeFromName(const QString &text, ColorMode fallback)
+template <typename Value, std::size_t N>
+Value valueNamed(const std::array<std::pair<Value, const char *>, N> &names, const QString &text, Value fallback)
 {
-    for (const auto &[value, name] : kModeNames) {
+    for (const auto &[value, name] : names) {
         if (text == QLatin1String(name))
             return value;
     }
@@ -68,7 +78,8 @@ ScanSettings ScanSettings::load(const QString &path)
     file.beginGroup(QLatin1String(kGroup));
     settings.deviceName = file.value(QLatin1String(kDeviceKey)).toString();
     settings.source = file.value(QLatin1String(kSourceKey)).toString();
-    settings.mode = modeFromName(file.value(QLatin1String(kModeKey)).toString(), settings.mode);
+    settings.mode = valueNamed(kModeNames, file.value(QLatin1String(kModeKey)).toString(), settings.mode);
+    settings.area = valueNamed(kAreaNames, file.value(QLatin1String(kAreaKey)).toString(), settings.area);
     bool isNumber = false;
     const int resolution = file.value(QLatin1String(kResolutionKey)).toInt(&isNumber);
     if (isNumber && resolution > 0 && resolution <= kMaxResolution)
@@ -88,7 +99,8 @@ void ScanSettings::save(const QString &path) const
         file.beginGroup(QLatin1String(kGroup));
         file.setValue(QLatin1String(kDeviceKey), deviceName);
         file.setValue(QLatin1String(kSourceKey), source);
-        file.setValue(QLatin1String(kModeKey), modeName(mode));
+        file.setValue(QLatin1String(kModeKey), nameOf(kModeNames, mode));
+        file.setValue(QLatin1String(kAreaKey), nameOf(kAreaNames, area));
         file.setValue(QLatin1String(kResolutionKey), resolution);
         file.endGroup();
         file.sync();

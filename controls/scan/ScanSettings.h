@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScanArea.h"
+
 #include <QString>
 
 namespace scan
@@ -8,7 +10,6 @@ namespace scan
 enum class ColorMode { Color, Gray, Lineart };
 
 // What the user chose for the next scans: the device and the settings that matter for one page.
-// The scan area is not a setting: it is always the whole bed.
 struct ScanSettings {
     static constexpr int kDefaultResolution = 150;
 
@@ -16,6 +17,7 @@ struct ScanSettings {
     QString source;     // empty: the device's own default
     ColorMode mode = ColorMode::Color;
     int resolution = kDefaultResolution; // dots per inch
+    ScanArea area = DefaultScanArea();
 
     bool operator==(const ScanSettings &) const = default;
 
@@ -24,7 +26,7 @@ struct ScanSettings {
     static QString defaultPath();
 
     // A missing, unreadable or garbled file, or a value out of range, gives the default for that
-    // value: loading never fails.
+    // value: loading never fails. A file from before the area was a choice gives the system's paper.
     static ScanSettings load(const QString &path);
     // Replaces the file as a whole (temporary file and rename). Throws ScanError.
     void save(const QString &path) const;

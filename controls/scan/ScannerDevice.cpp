@@ -1,5 +1,6 @@
 #include "ScannerDevice.h"
 
+#include "BusyRetry.h"
 #include "DeviceList.h"
 #include "ScanError.h"
 
@@ -9,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace scan
 {
@@ -24,13 +27,19 @@ constexpr int kMaxOfferedResolution = 1200;
 constexpr int kLineartDepth = 1;
 constexpr int kPreferredDepth = 8;
 
-// How a colour mode is asked of a device: a value of its "mode" option, and sometimes a depth.
-// SANE names the usual modes "Color", "Gray" and "Lineart", but backends spell them in their own
-// ways, and some (the test backend among them) offer lineart only as grey at depth 1.
+// How a colour mode is asked of a device: a value of its "mode" option, sometimes a depth, and for
+// lineart on a device without a 1-bit mode, grey rows made lineart here. SANE names the usual modes
+// "Color", "Gray" and "Lineart", but backends spell them their own ways ("24bit Color[Fast]", "True
+// Gray", "Black & White", "Binary", "Monochrome", "1-bit Black & White"), some (the test backend
+// among them) offer lineart only as grey at depth 1, and eSCL scanners offer no lineart at all.
 struct ModeSetting {
     QString mode;
     std::optional<int> depth;
+    bool lineartFromGray = false;
 };
+
+// Dithered modes are 1 bit deep but grey to the eye: neither plain grey nor lineart.
+constexpr std::array kDithered = {"halftone", "dither", "error diffusion"};
 
 std::optional<QString> findMode(const QStringList &offered, const char *standard,
                                 std::initializer_list<const char *> words,
@@ -43,37 +52,51 @@ std::optional<QString> findMode(const QStringList &offered, const char *standard
             return mode.contains(QLatin1String(word), Qt::CaseInsensitive);
         };
         if (std::any_of(words.begin(), words.end(), has) &&
-            std::none_of(unwanted.begin(), unwanted.end(), has))
+            std::none_of(unwanted.begin(), unwanted.end(), has) &&
+            std::none_of(kDithered.begin(), kDithered.end(), has))
             return mode;
     }
     return std::nullopt;
 }
 
+std::optional<QString> colorMode(const QStringList &offered)
+{
+    return findMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart"});
+}
+
+std::optional<QString> grayMode(const QStringList &offered)
+{
+    return findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"});
+}
+
+std::optional<QString> lineartMode(const QStringList &offered)
+{
+    return findMode(offered, SANE_VALUE_SCAN_MODE_LINEART,
+                    {"lineart", "line art", "binary", "black & white", "black and white", "monochrome", "b&w"},
+                    {"color", "colour", "gray", "grey"});
+}
+
+// `depth` is the depth wanted where the device lets it be chosen; `depths` what it offers before the
+// mode is set.
 std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offered,
                                        const QList<double> &depths)
 {
-    const bool hasDepth8 = depths.contains(kPreferredDepth);
-    const auto withDepth = [hasDepth8](const QString &name) {
-        return ModeSetting{name, hasDepth8 ? std::optional(kPreferredDepth) : std::nullopt};
-    };
     switch (mode) {
     case ColorMode::Color:
-        if (auto name =
-                findMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart", "halftone"}))
-            return withDepth(*name);
+        if (auto name = colorMode(offered))
+            return ModeSetting{*name, kPreferredDepth};
         return std::nullopt;
     case ColorMode::Gray:
-        if (auto name = findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"}))
-            return withDepth(*name);
+        if (auto name = grayMode(offered))
+            return ModeSetting{*name, kPreferredDepth};
         return std::nullopt;
     case ColorMode::Lineart:
-        if (auto name = findMode(offered, SANE_VALUE_SCAN_MODE_LINEART,
-                                 {"lineart", "binary", "black & white"}, {"color", "colour"}))
+        if (auto name = lineartMode(offered))
             return ModeSetting{*name, std::nullopt};
-        if (depths.contains(kLineartDepth)) {
-            if (auto gray =
-                    findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"}))
+        if (auto gray = grayMode(offered)) {
+            if (depths.contains(kLineartDepth))
                 return ModeSetting{*gray, kLineartDepth};
+            return ModeSetting{*gray, kPreferredDepth, true};
         }
         return std::nullopt;
     }
@@ -108,6 +131,33 @@ QList<int> resolutionChoices(const NumberChoices &choices)
     return dpi;
 }
 
+// The resolution option a backend calls by its own name (lexmark_nscan: "scan-resolution").
+constexpr std::array kResolutionOptions = {SANE_NAME_SCAN_RESOLUTION, "scan-resolution"};
+
+QList<int> offeredResolutions(const DeviceOptions &options)
+{
+    // Where the two directions are set apart, the resolutions both take; the plain option of such
+    // a device may offer only what its feeder does (epkowa).
+    if (options.isSettable(SANE_NAME_SCAN_X_RESOLUTION) && options.isSettable(SANE_NAME_SCAN_Y_RESOLUTION)) {
+        const auto x = options.numberChoices(SANE_NAME_SCAN_X_RESOLUTION);
+        const auto y = options.numberChoices(SANE_NAME_SCAN_Y_RESOLUTION);
+        if (x && y) {
+            QList<int> both = resolutionChoices(*x);
+            const QList<int> vertical = resolutionChoices(*y);
+            both.removeIf([&vertical](int dpi) { return !vertical.contains(dpi); });
+            if (!both.isEmpty())
+                return both;
+        }
+    }
+    for (const char *name : kResolutionOptions) {
+        if (const auto choices = options.numberChoices(name))
+            return resolutionChoices(*choices);
+    }
+    if (const auto y = options.numberChoices(SANE_NAME_SCAN_Y_RESOLUTION))
+        return resolutionChoices(*y);
+    return {};
+}
+
 double bedLength(const DeviceOptions &options, const char *start, const char *end)
 {
     const auto from = options.numberChoices(start);
@@ -117,8 +167,62 @@ double bedLength(const DeviceOptions &options, const char *start, const char *en
     return std::max(0.0, to->maximum - from->minimum);
 }
 
-// Devices without a plain "resolution" may offer separate horizontal and vertical ones.
-constexpr std::array kResolutionOptions = {SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_Y_RESOLUTION};
+// Devices without tl-x..br-y take the area as a paper size (lexmark_nscan).
+constexpr auto kPaperSizeOption = "original-size";
+// A feeder's sheet: where the device has them, the area's options only cut within it (fujitsu).
+constexpr auto kPageWidthOption = "page-width";
+constexpr auto kPageHeightOption = "page-height";
+
+double pageLimit(const DeviceOptions &opts, const char *name)
+{
+    const auto choices = opts.numberChoices(name);
+    return choices && choices->unit == SANE_UNIT_MM ? choices->maximum : 0;
+}
+
+void applyArea(DeviceOptions &opts, ScanArea area)
+{
+    const double bedWidth = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
+    const double bedHeight = bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
+    if (bedWidth <= 0 || bedHeight <= 0) {
+        if (const QString paper = PaperName(area); !paper.isEmpty())
+            opts.set(kPaperSizeOption, paper);
+        return;
+    }
+    const auto sheet = SheetOf(area);
+    for (const auto &[name, side] : {std::pair{kPageWidthOption, sheet ? sheet->widthMm : 0.0},
+                                     std::pair{kPageHeightOption, sheet ? sheet->heightMm : 0.0}}) {
+        if (const auto choices = opts.numberChoices(name); choices && choices->unit == SANE_UNIT_MM)
+            opts.set(name, sheet ? side : choices->maximum);
+    }
+    // The page size may have changed what the area's options allow.
+    const SheetSize size = AreaOnBed(area, bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X),
+                                     bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y));
+    // At the bed's origin, where originals are laid.
+    for (const auto &[start, end, length] : {std::tuple{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X, size.widthMm},
+                                            std::tuple{SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y, size.heightMm}}) {
+        const auto origin = opts.numberChoices(start);
+        if (!origin)
+            continue;
+        opts.set(start, origin->minimum);
+        opts.set(end, origin->minimum + length);
+    }
+}
+
+QList<ScanArea> offeredAreas(const DeviceOptions &opts, double bedWidth, double bedHeight)
+{
+    if (bedWidth > 0 && bedHeight > 0)
+        return {ScanArea::A4, ScanArea::Letter, ScanArea::Legal, ScanArea::WholeBed};
+    QList<ScanArea> areas;
+    const QStringList papers = opts.stringChoices(kPaperSizeOption);
+    for (ScanArea area : {ScanArea::A4, ScanArea::Letter, ScanArea::Legal}) {
+        if (papers.contains(PaperName(area)))
+            areas.append(area);
+    }
+    // Without either, the device scans what it scans: its own whole area.
+    if (areas.isEmpty())
+        areas.append(ScanArea::WholeBed);
+    return areas;
+}
 
 } // namespace
 
@@ -130,8 +234,12 @@ ScannerDevice::ScannerDevice(const QString &name) : m_name(name)
             throw ScanError(SANE_STATUS_INVAL, QStringLiteral("找不到掃描器。請確認掃描器已連接並開啟。"));
         m_name = devices.front().name;
     }
-    const auto lock = m_library.lockBackends();
-    const SANE_Status status = sane_open(m_name.toUtf8().constData(), &m_handle);
+    const QByteArray deviceName = m_name.toUtf8();
+    // The backend list stays unlocked between tries, so listing devices does not wait on them.
+    const SANE_Status status = RetryWhileBusy([&] {
+        const auto lock = m_library.lockBackends();
+        return sane_open(deviceName.constData(), &m_handle);
+    });
     if (status == SANE_STATUS_INVAL)
         throw ScanError(status, QStringLiteral("找不到掃描器「%1」。請確認掃描器已連接並開啟。").arg(m_name));
     checkStatus(status, QStringLiteral("無法開啟掃描器「%1」").arg(m_name));
@@ -154,60 +262,59 @@ DeviceCapabilities ScannerDevice::capabilities() const
     const QStringList modes = opts.stringChoices(SANE_NAME_SCAN_MODE);
     const QList<double> depths = depthChoices(opts);
     for (ColorMode mode : {ColorMode::Color, ColorMode::Gray, ColorMode::Lineart}) {
-        if (modeSetting(mode, modes, depths))
+        if (const auto setting = modeSetting(mode, modes, depths)) {
             caps.modes.append(mode);
-    }
-
-    for (const char *name : kResolutionOptions) {
-        if (const auto choices = opts.numberChoices(name)) {
-            caps.resolutions = resolutionChoices(*choices);
-            break;
+            caps.lineartFromGray = caps.lineartFromGray || setting->lineartFromGray;
         }
     }
-
+    caps.resolutions = offeredResolutions(opts);
     caps.bedWidthMm = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
     caps.bedHeightMm = bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
+    // A feeder's area reaches as far as the longest sheet it takes, not the sheet it was set to.
+    if (caps.bedWidthMm > 0 && caps.bedHeightMm > 0) {
+        caps.bedWidthMm = std::max(caps.bedWidthMm, pageLimit(opts, kPageWidthOption));
+        caps.bedHeightMm = std::max(caps.bedHeightMm, pageLimit(opts, kPageHeightOption));
+    }
+    caps.areas = offeredAreas(opts, caps.bedWidthMm, caps.bedHeightMm);
     return caps;
 }
 
-int ScannerDevice::applySettings(const ScanSettings &settings)
+AppliedSettings ScannerDevice::applySettings(const ScanSettings &settings)
 {
     DeviceOptions opts = options();
+    AppliedSettings applied;
     // Source first: a feeder often has another bed size and other resolutions than the flatbed,
     // and mode before resolution for the same reason.
     if (!settings.source.isEmpty())
         opts.set(SANE_NAME_SCAN_SOURCE, settings.source);
 
-    if (const auto mode =
-            modeSetting(settings.mode, opts.stringChoices(SANE_NAME_SCAN_MODE), depthChoices(opts))) {
+    if (const auto mode = modeSetting(settings.mode, opts.stringChoices(SANE_NAME_SCAN_MODE), depthChoices(opts))) {
         opts.set(SANE_NAME_SCAN_MODE, mode->mode);
-        if (mode->depth)
+        applied.lineartFromGray = mode->lineartFromGray;
+        // Asked after the mode, which can make the depth option come alive or go; 8 bits where the
+        // device would otherwise send 16 that the page does not keep.
+        if (mode->depth && depthChoices(opts).contains(*mode->depth))
             opts.set(SANE_NAME_BIT_DEPTH, *mode->depth);
     }
 
-    if (!opts.set(SANE_NAME_SCAN_RESOLUTION, settings.resolution)) {
-        opts.set(SANE_NAME_SCAN_X_RESOLUTION, settings.resolution);
-        opts.set(SANE_NAME_SCAN_Y_RESOLUTION, settings.resolution);
-    }
+    for (const char *name : kResolutionOptions)
+        opts.set(name, settings.resolution);
+    opts.set(SANE_NAME_SCAN_X_RESOLUTION, settings.resolution);
+    opts.set(SANE_NAME_SCAN_Y_RESOLUTION, settings.resolution);
 
-    // The whole bed: top-left at the smallest, bottom-right at the largest coordinate offered.
-    for (const char *name : {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y}) {
-        if (const auto choices = opts.numberChoices(name))
-            opts.set(name, choices->minimum);
-    }
-    for (const char *name : {SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y}) {
-        if (const auto choices = opts.numberChoices(name))
-            opts.set(name, choices->maximum);
-    }
+    applyArea(opts, settings.area);
 
-    for (const char *name : kResolutionOptions) {
+    applied.dotsPerInch = settings.resolution;
+    for (const char *name : {SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_RESOLUTION, "scan-resolution"}) {
         if (const auto dpi = opts.value(name)) {
             const int value = static_cast<int>(std::lround(dpi->toDouble()));
-            if (value > 0)
-                return value;
+            if (value > 0) {
+                applied.dotsPerInch = value;
+                break;
+            }
         }
     }
-    return settings.resolution;
+    return applied;
 }
 
 } // namespace scan

@@ -17,9 +17,19 @@ namespace scan
 struct DeviceCapabilities {
     QStringList sources;    // the device's own names, in its order; empty: no choice
     QList<ColorMode> modes; // in the order colour, grey, lineart; empty: no choice
+    // Lineart is offered although the device has no 1-bit mode: it scans grey, made lineart here.
+    bool lineartFromGray = false;
     QList<int> resolutions; // dpi, ascending; empty: the device has no resolution option
     double bedWidthMm = 0;  // the whole bed; 0 when the device does not say it in mm
     double bedHeightMm = 0;
+    QList<ScanArea> areas;  // the areas the device can be set to, in the order of ScanArea
+};
+
+// What a scan made with the applied settings gives.
+struct AppliedSettings {
+    int dotsPerInch = 0;
+    // The device scans grey for a lineart page: the rows are to be made lineart (LineartSink).
+    bool lineartFromGray = false;
 };
 
 // One open SANE device. Opening and closing serialise with the other SANE calls that touch the
@@ -41,10 +51,11 @@ class ScannerDevice
 
     DeviceCapabilities capabilities() const;
 
-    // Sets source, mode, resolution and the whole bed as the scan area, skipping what the device
-    // does not offer. Returns the resolution the device will scan at, in dpi (the requested one
-    // when the device cannot tell). Throws ScanError when the device refuses a value it offered.
-    int applySettings(const ScanSettings &settings);
+    // Sets source, mode, resolution and the scan area, skipping what the device does not offer.
+    // Returns the resolution the device will scan at, in dpi across the page (the requested one
+    // when the device cannot tell), and whether grey rows are to be made lineart. Throws ScanError
+    // when the device refuses a value it offered.
+    AppliedSettings applySettings(const ScanSettings &settings);
 
   private:
     SaneLibrary m_library; // first member: SANE stays up until the handle is closed

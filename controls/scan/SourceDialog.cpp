@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -40,9 +41,13 @@ QString sourceLabel(const QString &source)
     };
     if (has("duplex"))
         return QStringLiteral("自動進紙器（雙面）");
+    if ((has("adf") || has("feeder")) && has("back"))
+        return QStringLiteral("自動進紙器（背面）");
+    if ((has("adf") || has("feeder")) && has("front"))
+        return QStringLiteral("自動進紙器（正面）");
     if (has("adf") || has("feeder"))
         return QStringLiteral("自動進紙器");
-    if (has("flatbed"))
+    if (has("flatbed") || has("document table"))
         return QStringLiteral("平台");
     if (has("transparen") || has("tma"))
         return QStringLiteral("透射稿配件");
@@ -76,6 +81,34 @@ QString wholeBedLabel()
     return QStringLiteral("整個掃描平台");
 }
 
+QString millimetres(double width, double height)
+{
+    // A tenth of a millimetre is all a sheet's size needs; 297.0 shows as 297.
+    const auto side = [](double mm) { return QString::number(std::round(mm * 10) / 10, 'g', 6); };
+    return QStringLiteral("%1 × %2 公釐").arg(side(width), side(height));
+}
+
+QString areaLabel(ScanArea area, const DeviceCapabilities &caps)
+{
+    const bool bedKnown = caps.bedWidthMm > 0 && caps.bedHeightMm > 0;
+    const auto sheet = SheetOf(area);
+    if (!sheet)
+        return bedKnown ? QStringLiteral("%1（%2）").arg(wholeBedLabel(), millimetres(caps.bedWidthMm, caps.bedHeightMm))
+                        : wholeBedLabel();
+    const SheetSize covered = AreaOnBed(area, caps.bedWidthMm, caps.bedHeightMm);
+    // Many beds stop a fraction of a millimetre short of A4 or Letter; that is not worth a warning.
+    constexpr double kNegligibleMm = 0.5;
+    if (covered.widthMm < sheet->widthMm - kNegligibleMm || covered.heightMm < sheet->heightMm - kNegligibleMm)
+        return QStringLiteral("%1（掃描平台放不下整張，只掃描 %2）")
+            .arg(PaperName(area), millimetres(covered.widthMm, covered.heightMm));
+    return QStringLiteral("%1（%2）").arg(PaperName(area), millimetres(sheet->widthMm, sheet->heightMm));
+}
+
+QString lineartFromGrayNote()
+{
+    return QStringLiteral("這台掃描器沒有黑白模式：選黑白時會以灰階掃描，再把比中間灰色暗的點變成黑色。");
+}
+
 } // namespace
 
 std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSettings &current,
@@ -96,7 +129,7 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     : QDialog(parent), m_wanted(current), m_devices(new QTreeWidget(this)), m_status(new QLabel(this)),
       m_busy(new QProgressBar(this)), m_refresh(new QPushButton(QStringLiteral("重新整理(&R)"), this)),
       m_source(new QComboBox(this)), m_mode(new QComboBox(this)), m_resolution(new QComboBox(this)),
-      m_area(new QLabel(this)),
+      m_area(new QComboBox(this)), m_note(new QLabel(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("選擇掃描器"));
@@ -133,6 +166,10 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_resolution->setAccessibleName(QStringLiteral("解析度"));
     m_area->setObjectName(QStringLiteral("area"));
     m_area->setAccessibleName(QStringLiteral("掃描範圍"));
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    connect(m_mode, &QComboBox::currentIndexChanged, this, &SourceDialog::updateNote);
 
     auto *settingsBox = new QGroupBox(QStringLiteral("掃描設定"), this);
     auto *form = new QFormLayout(settingsBox);
@@ -140,13 +177,14 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
         {QStringLiteral("來源(&S)："), m_source},
         {QStringLiteral("模式(&M)："), m_mode},
         {QStringLiteral("解析度(&E)："), m_resolution},
-        {QStringLiteral("掃描範圍："), m_area},
+        {QStringLiteral("掃描範圍(&A)："), m_area},
     }};
     for (const auto &[text, field] : rows) {
         auto *label = new QLabel(text, settingsBox);
         label->setBuddy(field);
         form->addRow(label, field);
     }
+    form->addRow(m_note);
 
     m_buttons->setObjectName(QStringLiteral("buttons"));
     QPushButton *ok = m_buttons->button(QDialogButtonBox::Ok);
@@ -174,7 +212,8 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     setTabOrder(m_refresh, m_source);
     setTabOrder(m_source, m_mode);
     setTabOrder(m_mode, m_resolution);
-    setTabOrder(m_resolution, ok);
+    setTabOrder(m_resolution, m_area);
+    setTabOrder(m_area, ok);
     setTabOrder(ok, cancel);
 
     connect(m_devices, &QTreeWidget::currentItemChanged, this, [this] {
@@ -244,7 +283,9 @@ void SourceDialog::clearCapabilities()
     fillSources({});
     fillModes({});
     fillResolutions({});
-    m_area->setText(wholeBedLabel());
+    fillAreas({});
+    m_lineartFromGray = false;
+    updateNote();
 }
 
 void SourceDialog::probeSelectedDevice()
@@ -274,12 +315,9 @@ void SourceDialog::showCapabilities(const DeviceProbe &probe)
     fillSources(probe.capabilities.sources);
     fillModes(probe.capabilities.modes);
     fillResolutions(probe.capabilities.resolutions);
-    const DeviceCapabilities &caps = probe.capabilities;
-    m_area->setText(caps.bedWidthMm > 0 && caps.bedHeightMm > 0
-                        ? QStringLiteral("整個掃描平台（%1 × %2 公釐）")
-                              .arg(caps.bedWidthMm, 0, 'f', 0)
-                              .arg(caps.bedHeightMm, 0, 'f', 0)
-                        : wholeBedLabel());
+    fillAreas(probe.capabilities);
+    m_lineartFromGray = probe.capabilities.lineartFromGray;
+    updateNote();
     if (!probe.error.isEmpty())
         setStatus(QStringLiteral("無法讀取掃描器「%1」的設定：%2").arg(probe.device, probe.error));
     updateState();
@@ -295,6 +333,8 @@ void SourceDialog::rememberChoices()
         m_wanted.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
     if (m_resolution->isEnabled())
         m_wanted.resolution = m_resolution->currentData().toInt();
+    if (m_area->isEnabled())
+        m_wanted.area = static_cast<ScanArea>(m_area->currentData().toInt());
 }
 
 void SourceDialog::fillSources(const QStringList &sources)
@@ -305,8 +345,15 @@ void SourceDialog::fillSources(const QStringList &sources)
         m_source->setEnabled(false);
         return;
     }
+    QStringList labels;
     for (const QString &source : sources)
-        m_source->addItem(sourceLabel(source), source);
+        labels.append(sourceLabel(source));
+    for (int i = 0; i < sources.size(); ++i) {
+        // Two sources that read alike ("Automatic Document Feeder(left aligned)" and "(centrally
+        // aligned)") keep the device's own name beside ours, so each can be told apart.
+        const bool alike = labels.count(labels[i]) > 1;
+        m_source->addItem(alike ? QStringLiteral("%1（%2）").arg(labels[i], sources[i]) : labels[i], sources[i]);
+    }
     m_source->setCurrentIndex(std::max(0, m_source->findData(m_wanted.source)));
     m_source->setEnabled(true);
 }
@@ -344,6 +391,29 @@ void SourceDialog::fillResolutions(const QList<int> &resolutions)
     m_resolution->setEnabled(true);
 }
 
+void SourceDialog::fillAreas(const DeviceCapabilities &capabilities)
+{
+    m_area->clear();
+    if (capabilities.areas.isEmpty()) {
+        m_area->addItem(deviceDefaultLabel(), static_cast<int>(m_wanted.area));
+        m_area->setEnabled(false);
+        return;
+    }
+    for (ScanArea area : capabilities.areas)
+        m_area->addItem(areaLabel(area, capabilities), static_cast<int>(area));
+    m_area->setCurrentIndex(std::max(0, m_area->findData(static_cast<int>(m_wanted.area))));
+    m_area->setEnabled(true);
+}
+
+void SourceDialog::updateNote()
+{
+    const bool fromGray = m_lineartFromGray && m_mode->isEnabled() &&
+                          m_mode->currentData().toInt() == static_cast<int>(ColorMode::Lineart);
+    m_note->setText(fromGray ? lineartFromGrayNote() : QString());
+    m_note->setAccessibleName(m_note->text());
+    m_note->setVisible(fromGray);
+}
+
 void SourceDialog::setStatus(const QString &text)
 {
     m_status->setText(text);
@@ -372,6 +442,7 @@ ScanSettings SourceDialog::selectedSettings() const
         settings.source = m_source->currentData().toString();
         settings.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
         settings.resolution = m_resolution->currentData().toInt();
+        settings.area = static_cast<ScanArea>(m_area->currentData().toInt());
     }
     return settings;
 }

@@ -18,8 +18,8 @@ namespace scan
 {
 
 // The scan control's "choose the source" window: the SANE devices (vendor, model, device name)
-// and, for the chosen one, source, colour mode and resolution; the scan area is always the whole
-// bed. Listing devices and reading a device's settings run on worker threads, so the window keeps
+// and, for the chosen one, source, colour mode, resolution and scan area, with a plain note of what
+// the device cannot do itself. Listing devices and reading a device's settings run on worker threads, so the window keeps
 // painting and shows that it is busy meanwhile. Fully usable from the keyboard, and every control
 // carries an accessible name.
 class SourceDialog : public QDialog
@@ -54,6 +54,8 @@ class SourceDialog : public QDialog
     void fillSources(const QStringList &sources);
     void fillModes(const QList<ColorMode> &modes);
     void fillResolutions(const QList<int> &resolutions);
+    void fillAreas(const DeviceCapabilities &capabilities);
+    void updateNote();
     void setStatus(const QString &text);
     void updateState();
     QString selectedDevice() const;
@@ -62,6 +64,7 @@ class SourceDialog : public QDialog
     bool m_listing = false;
     bool m_probing = false;
     bool m_capabilitiesKnown = false;
+    bool m_lineartFromGray = false;
 
     QTreeWidget *m_devices;
     QLabel *m_status;
@@ -70,7 +73,8 @@ class SourceDialog : public QDialog
     QComboBox *m_source;
     QComboBox *m_mode;
     QComboBox *m_resolution;
-    QLabel *m_area;
+    QComboBox *m_area;
+    QLabel *m_note;
     QDialogButtonBox *m_buttons;
 };
 

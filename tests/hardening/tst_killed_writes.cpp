@@ -386,6 +386,7 @@ class KilledWritesTest : public QObject
         settings.deviceName = QStringLiteral("test:0");
         settings.mode = scan::ColorMode::Gray;
         settings.resolution = resolution;
+        settings.area = scan::ScanArea::WholeBed;
         settings.save(scan::ScanSettings::defaultPath());
         MakeVersions(Command(command));
         if (QTest::currentTestFailed())

@@ -29,12 +29,14 @@ class ScanningWindowTest : public QObject
 
     // SANE reads its configuration folder once per process, so which scanners exist is chosen in the
     // test's environment; this picks one of them as the scan control's settings file remembers it.
-    static void ChooseDevice(const QString &device, scan::ColorMode mode, int resolution = 50)
+    static void ChooseDevice(const QString &device, scan::ColorMode mode, int resolution = 50,
+                             scan::ScanArea area = scan::ScanArea::WholeBed)
     {
         scan::ScanSettings settings;
         settings.deviceName = device;
         settings.mode = mode;
         settings.resolution = resolution;
+        settings.area = area;
         settings.save(scan::ScanSettings::defaultPath());
     }
 

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -120,6 +122,33 @@ class ScanEndToEndTest : public ScanningWindowTest
         QCOMPARE(int(page.bitsPerPixel), bitsPerPixel);
         QVERIFY2(ViewDescription(*form).contains(QStringLiteral("縮放 50%")),
                  qPrintable(ViewDescription(*form)));
+    }
+
+    // The chosen area at the bed's origin, clipped to the virtual scanner's 300 x 300 mm bed, in
+    // pixels at 50 dpi; the device keeps its area on whole millimetres, hence a pixel either way.
+    void f2ScansTheChosenArea_data()
+    {
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("A4") << int(scan::ScanArea::A4) << 413 << 584;
+        QTest::newRow("Letter") << int(scan::ScanArea::Letter) << 425 << 550;
+        QTest::newRow("Legal, clipped to the bed") << int(scan::ScanArea::Legal) << 425 << 590;
+        QTest::newRow("whole bed") << int(scan::ScanArea::WholeBed) << 590 << 590;
+    }
+    void f2ScansTheChosenArea()
+    {
+        QFETCH(int, area);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        ChooseDevice(QStringLiteral("test:0"), scan::ColorMode::Gray, 50, scan::ScanArea(area));
+        ModalWatcher errors;
+        Press(Qt::Key_F2);
+        QCOMPARE(errors.Seen().size(), 0);
+        const testsupport::BmpHeader page = testsupport::readBmpFile(workingFile);
+        QVERIFY(page.valid);
+        QVERIFY2(std::abs(page.width - width) <= 1, qPrintable(QString::number(page.width)));
+        QVERIFY2(std::abs(std::abs(page.height) - height) <= 1, qPrintable(QString::number(page.height)));
     }
 
     void f3AndF4TurnTheViewButNotTheWorkingFile()

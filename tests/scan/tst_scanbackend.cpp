@@ -73,7 +73,7 @@ void setOptions(scan::ScannerDevice &device, const Options &options)
 
 ScanSettings settingsFor(ColorMode mode, int dpi)
 {
-    return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi};
+    return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi, scan::ScanArea::WholeBed};
 }
 
 // A tmpfs of `size` mounted on `folder` while it lives; needs the superuser.
@@ -308,7 +308,7 @@ void TestScanBackend::failedScanLeavesNoFile_data()
     const auto failed = ScanResult::Outcome::Failed;
     QTest::newRow("jammed, no old page") << "SANE_STATUS_JAMMED" << false << failed << "卡紙";
     QTest::newRow("jammed, the old page stays") << "SANE_STATUS_JAMMED" << true << failed << "卡紙";
-    QTest::newRow("no documents") << "SANE_STATUS_NO_DOCS" << true << failed << "進紙匣沒有文件";
+    QTest::newRow("no documents") << "SANE_STATUS_NO_DOCS" << true << failed << "送紙器中沒有文件";
     QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << true << failed << "掃描器蓋子開著";
     QTest::newRow("device busy") << "SANE_STATUS_DEVICE_BUSY" << true << failed << "掃描器忙碌中";
     QTest::newRow("I/O error") << "SANE_STATUS_IO_ERROR" << true << failed << "I/O 錯誤";
@@ -377,7 +377,7 @@ void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile()
 void TestScanBackend::sixteenBitSamplesKeepTheirHighByte()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25));
+    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
     setOptions(device, {{"depth", 16}});
     scan::ScanSession session(device);
     const QImage image = scantest::scanImage(session, dpi);
@@ -409,7 +409,7 @@ void TestScanBackend::progressIsAPercentOnlyWhenTheHeightIsKnown()
     QFETCH(int, last);
 
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25));
+    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
     setOptions(device, options);
     setOptions(device, {{"read-limit", true}, {"read-limit-size", 4096}});
     QList<int> seen;
@@ -425,7 +425,7 @@ void TestScanBackend::progressIsAPercentOnlyWhenTheHeightIsKnown()
 void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 50));
+    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 50)).dotsPerInch;
     setOptions(device, {{"read-limit", true},
                         {"read-limit-size", 1000},
                         {"read-delay", true},
@@ -464,7 +464,7 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 void TestScanBackend::scansEndedByTheDeviceNeverHangInItsCancel()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25));
+    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
     setOptions(device, {{"read-return-value", "SANE_STATUS_IO_ERROR"}});
     constexpr int kCycles = 300;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -563,7 +563,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, kOldPage);
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25));
+    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
     scan::ScanSession session(device);
     bool cancelled = false;
     {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -39,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                      ColorMode::Lineart, 300},
         ScanSettings{QStringLiteral("genesys:libusb:001:004"), QStringLiteral("Flatbed"), ColorMode::Gray,
                      75},
-        ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200}));
+        ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200},
+        ScanSettings{QStringLiteral("replay:brother-mfc-l2700dn"), {}, ColorMode::Gray, 300, scan::ScanArea::Legal},
+        ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::WholeBed},
+        ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::Letter},
+        ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::A4}));
 
 TEST(ScanSettings, MissingFileGivesTheDefaults)
 {
@@ -92,8 +98,41 @@ INSTANTIATE_TEST_SUITE_P(
         Garbled{"resolution_negative", "[scanner]\ndevice=test:0\nresolution=-300\n", withDevice("test:0")},
         Garbled{"resolution_absurd", "[scanner]\ndevice=test:0\nresolution=99999999\n", withDevice("test:0")},
         Garbled{"unknown_mode", "[scanner]\ndevice=test:0\nmode=purple\n", withDevice("test:0")},
+        Garbled{"unknown_area", "[scanner]\ndevice=test:0\narea=A0\n", withDevice("test:0")},
+        // Written before the area was a choice: the system's paper size.
+        Garbled{"file_from_before_the_area", "[scanner]\ndevice=test:0\nmode=color\nresolution=150\n",
+                withDevice("test:0")},
         Garbled{"keys_without_their_group", "device=test:0\nmode=gray\n", {}}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// The system's paper as the desktop's other programs take it: LC_PAPER's locale, through glibc. Only
+// C.UTF-8 ships compiled, so a Letter locale is compiled here into a folder of the test's own.
+TEST(ScanSettings, DefaultAreaIsTheSystemsPaperSize)
+{
+    QTemporaryDir locales;
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty())
+        GTEST_SKIP() << "localedef is not installed";
+    ASSERT_EQ(QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("en_US"), QStringLiteral("-f"),
+                                            QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("en_US.UTF-8"))}),
+              0);
+    ASSERT_EQ(setenv("LOCPATH", locales.path().toLocal8Bit().constData(), 1), 0);
+    ASSERT_EQ(unsetenv("LC_ALL"), 0);
+    const struct {
+        const char *paper;
+        scan::ScanArea expected;
+    } rows[] = {{"en_US.UTF-8", scan::ScanArea::Letter},
+                {"C.UTF-8", scan::ScanArea::A4},
+                // A locale the system cannot load: A4, as the rest of the desktop falls back.
+                {"xx_YY.UTF-8", scan::ScanArea::A4}};
+    for (const auto &row : rows) {
+        ASSERT_EQ(setenv("LC_PAPER", row.paper, 1), 0);
+        EXPECT_EQ(scan::DefaultScanArea(), row.expected) << row.paper;
+        EXPECT_EQ(ScanSettings{}.area, row.expected) << row.paper;
+    }
+    unsetenv("LC_PAPER");
+    unsetenv("LOCPATH");
+}
 
 TEST(ScanSettings, UnwritablePlaceThrowsAndCreatesNothing)
 {

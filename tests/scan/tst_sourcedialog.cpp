@@ -90,7 +90,9 @@ void TestSourceDialog::listsDevicesAndTheChosenDevicesSettings()
              QStringList({"彩色", "灰階", "黑白（線條）"}));
     const auto *resolution = dialog.findChild<QComboBox *>(QStringLiteral("resolution"));
     QCOMPARE(resolution->currentText(), QStringLiteral("150 dpi"));
-    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("area"))->text().contains(QStringLiteral("300 × 300")));
+    QCOMPARE(itemTexts(dialog.findChild<QComboBox *>(QStringLiteral("area"))),
+             QStringList({"A4（210 × 297 公釐）", "Letter（215.9 × 279.4 公釐）",
+                          "Legal（掃描平台放不下整張，只掃描 215.9 × 300 公釐）", "整個掃描平台（300 × 300 公釐）"}));
     QCOMPARE(dialog.selectedSettings(), (ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
 }
 
@@ -117,11 +119,13 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // colour -> grey
         QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);          // resolution
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the highest one
+        QTest::keyClick(dialog, Qt::Key_A, Qt::AltModifier);          // scan area
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the whole bed
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK is the default button
     });
     const std::optional<ScanSettings> chosen = SourceDialog::choose(nullptr, ScanSettings{}, path);
 
-    const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200};
+    const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200, scan::ScanArea::WholeBed};
     QVERIFY(chosen);
     QCOMPARE(*chosen, expected);
     QCOMPARE(ScanSettings::load(path), expected);
