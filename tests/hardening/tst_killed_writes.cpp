@@ -3,7 +3,8 @@
 // again as a person at the real main window who repeats one command with keys; the test kills it with
 // SIGKILL at moments aimed into the command's writes, many times over, and compares every file with the
 // two versions it may hold, both made beforehand by a run that nobody killed. A kill gives the program
-// no chance to remove its temporary files: those left behind are counted and reported, not failed.
+// no chance to remove anything, so a write must never give a name to a file that is not yet whole:
+// after every kill the folders hold those files and nothing else.
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -378,6 +379,9 @@ class KilledWritesTest : public QObject
         QFETCH(int, command);
         QFETCH(int, resolution);
         QFETCH(int, kills);
+        // A long run outside CI: PARVELA_KILLS=1000 kills each command that many times.
+        if (const int asked = qEnvironmentVariableIntValue("PARVELA_KILLS"); asked > 0)
+            kills = asked;
         QFETCH(double, aimFrom);
         QFETCH(double, aimTo);
         QElapsedTimer elapsed;
@@ -404,9 +408,6 @@ class KilledWritesTest : public QObject
         const QString errors = data->filePath(QStringLiteral("victim.err"));
 
         int insideCommand = 0;
-        QHash<QString, int> insideWrite; // by folder
-        int insideAnyWrite = 0;
-        QStringList left;
         for (int kill = 1; kill <= kills; ++kill) {
             Seed();
             if (QTest::currentTestFailed())
@@ -450,32 +451,12 @@ class KilledWritesTest : public QObject
             }
             if (transcript.done < n)
                 ++insideCommand;
-            const QSet<QString> leftNow = Entries() - before;
-            QSet<QString> foldersHit;
-            for (const QString &path : leftNow)
-                foldersHit.insert(QFileInfo(path).dir().dirName());
-            for (const QString &f : foldersHit)
-                ++insideWrite[f];
-            if (!leftNow.isEmpty())
-                ++insideAnyWrite;
-            left += leftNow.values();
+            const QSet<QString> left = Entries() - before;
+            QVERIFY2(left.isEmpty(),
+                     qPrintable(said + QStringLiteral(": left ") + QStringList(left.values()).join(u' ')));
         }
-
-        const QSet<QString> remaining = Entries();
-        QStringList byFolder;
-        for (auto it = insideWrite.cbegin(); it != insideWrite.cend(); ++it)
-            byFolder.append(QStringLiteral("%1/: %2").arg(it.key()).arg(it.value()));
-        byFolder.sort();
-        std::printf("%s\n  %d kills in %.1f s, a command taking %.1f ms when not killed\n"
-                    "  %d inside a command, %d while a write's temporary file existed (%s)\n"
-                    "  temporary files left by the kills: %lld, of which %lld are still there at the end\n",
-                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, commandMs, insideCommand,
-                    insideAnyWrite, qPrintable(byFolder.join(QStringLiteral(", "))), qlonglong(left.size()),
-                    qlonglong(QSet<QString>(left.cbegin(), left.cend()).intersect(remaining).size()));
-        left.sort();
-        for (const QString &path : left)
-            std::printf("    %s (%lld bytes)\n", qPrintable(QDir(data->path()).relativeFilePath(path)),
-                        qlonglong(QFileInfo(path).size()));
+        std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed\n",
+                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs);
         std::fflush(stdout);
     }
 };
