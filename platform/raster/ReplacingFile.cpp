@@ -88,13 +88,15 @@ ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
     if (!exists)
         return;
     // Other links to the old file would keep the old bytes, and a new file that cannot belong to the
-    // old one's owner and group would take the file from them: both are rewritten in place.
+    // old one's owner and group would take the file from them: both are rewritten in place. A caller
+    // that asks for links to be replaced wants no other name's bytes changed, and gets a new file.
     const int fd = m_staged->Descriptor();
     struct stat staged {
     };
     const bool sameOwners =
         fstat(fd, &staged) == 0 && staged.st_uid == status.st_uid && staged.st_gid == status.st_gid;
-    if (status.st_nlink > 1 || (!sameOwners && fchown(fd, status.st_uid, status.st_gid) != 0)) {
+    if ((status.st_nlink > 1 && link == Link::Follow) ||
+        (!sameOwners && fchown(fd, status.st_uid, status.st_gid) != 0)) {
         StageInPlace(0);
         return;
     }

@@ -14,8 +14,9 @@ namespace raster
 // moment leaves the old file or the new one, nothing else.
 //
 // The replacement keeps the old file's permissions, owner and group. Where a new file cannot keep
-// them, or would break the old one's other hard links, or the folder takes no new file while the old
-// one is writable, the old file is rewritten in place instead, as creating it afresh would: the bytes
+// them, or would break the old one's other hard links (unless links are to be replaced), or the folder
+// takes no new file while the old one is writable, the old file is rewritten in place instead, as
+// creating it afresh would: the bytes
 // are gathered in a new file first (in the folder, or in the temporary folder when the folder refuses
 // one), room for them is reserved before the old file is touched, and only then are they copied over
 // it. A full disk or a failed write still leaves the old file as it was; a process killed during the

@@ -60,15 +60,16 @@ int LinkDescriptor(int fd, const std::string &name)
 TemporaryFile::TemporaryFile(const std::string &folder, const std::string &fileName)
     : m_folder(folder), m_fileName(fileName)
 {
-    // Without O_EXCL, so that the file can be given a name later.
-    m_fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+    // Without O_EXCL, so that the file can be given a name later; readable, so that what was written
+    // can be copied elsewhere.
+    m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (m_fd >= 0)
         return;
     if (!CannotBeUnnamed(errno))
         throw FileCreateError(fileName, errno);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = HiddenName();
-        m_fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+        m_fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
         if (m_fd >= 0) {
             m_name = name;
             return;

@@ -204,6 +204,13 @@ TEST(ReplacingFile, AFileWithOtherLinksIsRewrittenInPlace)
     EXPECT_EQ(StatusOf(name).st_ino, inode);
     EXPECT_EQ(bmptest::ReadBytes(other), kNew);
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"other name.bmp", "page.bmp"}));
+
+    // A caller that has links replaced (the view's write-back over the working file) changes no other
+    // name's bytes.
+    Replace(name, kOld, raster::ReplacingFile::Link::Replace);
+    EXPECT_NE(StatusOf(name).st_ino, inode);
+    EXPECT_EQ(bmptest::ReadBytes(name), kOld);
+    EXPECT_EQ(bmptest::ReadBytes(other), kNew);
 }
 
 // What another account meets: a folder it cannot add to, or a file it may write but not own. The
