@@ -126,6 +126,8 @@ class PackageTest : public QObject
             QStringLiteral("usr/lib/parvela/controls/imgedit.so"),
             QStringLiteral("usr/lib/parvela/controls/scan.so"),
             QStringLiteral("usr/share/applications/%1.desktop").arg(AppId),
+            QStringLiteral("usr/share/doc/parvela/changelog.gz"),
+            QStringLiteral("usr/share/doc/parvela/copyright"),
             QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(AppId),
             QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(AppId),
         };
@@ -339,10 +341,7 @@ class PackageTest : public QObject
         QVERIFY2(!deb.isEmpty(), qPrintable(m_debFailure));
         QString output;
         const bool passed = Run(QStringLiteral("lintian"),
-                                {QStringLiteral("--fail-on"), QStringLiteral("error"),
-                                 QStringLiteral("--suppress-tags-from-file"),
-                                 QStringLiteral(PARVELA_SOURCE_TREE "/packaging/lintian-overrides"), deb},
-                                output, 300000);
+                                {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, output, 300000);
         QVERIFY2(passed, qPrintable(output));
     }
 };
