@@ -35,15 +35,14 @@ QString PdfFileDialog::AskFileName()
 {
     // Kept with the window it belongs to, which destroys it in time; a dialog without one lives only
     // for this question, since nothing would destroy it before the application goes.
+    QWidget *window = QApplication::activeWindow();
     std::unique_ptr<QFileDialog> once;
     QFileDialog *dialog = m_dialog;
-    if (!dialog) {
-        if (QWidget *window = QApplication::activeWindow()) {
-            m_dialog = dialog = NewDialog(window);
-        } else {
-            once.reset(NewDialog(nullptr));
-            dialog = once.get();
-        }
+    if (!window) {
+        once.reset(NewDialog(nullptr));
+        dialog = once.get();
+    } else if (!dialog) {
+        m_dialog = dialog = NewDialog(window);
     }
     // Whatever was typed into a cancelled opening is gone at the next one.
     if (m_accepted.isEmpty()) {

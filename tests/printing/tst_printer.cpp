@@ -455,13 +455,13 @@ void PrinterTest::pdfPrinterAsksInOneDialogStartingFromTheLastName()
     const QString first = folder.filePath(QStringLiteral("first.pdf"));
     TPrinter printer;
     printer.SetPrinterIndex(kIndexPdf);
-    QList<quintptr> seen;
+    QList<QFileDialog *> seen;
     QStringList shown;
     const auto printAnswering = [&](const QString &name) {
         const DialogWatch watch = WhenShown(
             [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
             [&](QWidget *dialog) {
-                seen.append(quintptr(dialog));
+                seen.append(static_cast<QFileDialog *>(dialog));
                 shown.append(NameFieldText(dialog));
                 if (name.isEmpty()) {
                     TypeName(dialog, QStringLiteral("typed then cancelled"));

@@ -148,13 +148,13 @@ class SavePictureDialogTest : public QObject
     void everyOpeningIsTheSameDialogStartingFromTheRememberedName()
     {
         const QString first = dir.filePath("first.bmp");
-        QList<quintptr> seen;
+        QList<QFileDialog *> seen;
         QVERIFY(Open([&](QFileDialog *d) {
-            seen.append(quintptr(d));
+            seen.append(d);
             TypeNameAndPressEnter(d, first);
         }));
         QVERIFY(!Open([&](QFileDialog *d) {
-            seen.append(quintptr(d));
+            seen.append(d);
             TypeName(d, dir.filePath("typed then cancelled.bmp"));
             d->selectNameFilter(QString());
             PressEscape(d);
@@ -162,7 +162,7 @@ class SavePictureDialogTest : public QObject
         QString shownName;
         QString shownFilter;
         QVERIFY(!Open([&](QFileDialog *d) {
-            seen.append(quintptr(d));
+            seen.append(d);
             shownName = NameFieldText(d);
             shownFilter = d->selectedNameFilter();
             PressEscape(d);
