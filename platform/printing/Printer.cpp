@@ -129,7 +129,7 @@ void TPrinter::BeginDoc()
     try {
         m_pdfFile.clear();
         if (IsPdfPrinter(PrinterIndex()))
-            m_pdfFile = m_pdfDialog.AskFileName();
+            m_pdfFile = PdfFilePrinter::AskFileName();
         device.BeginPage();
     } catch (...) {
         m_printing = false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "PdfFileDialog.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -84,7 +82,6 @@ class TPrinter
     bool m_printing = false;
     // The PDF printer's file for the running job; empty when its dialog was cancelled.
     QString m_pdfFile;
-    PdfFileDialog m_pdfDialog;
 };
 
 // The process-wide printer object.

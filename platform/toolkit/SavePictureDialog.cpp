@@ -124,39 +124,26 @@ void SavePictureDialog::Configure(QFileDialog &dialog) const
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(m_filterIndex - 1, filters.first()));
     }
-    dialog.selectFile(m_fileName);
-}
-
-QFileDialog &SavePictureDialog::Dialog()
-{
-    // One dialog for the life of its owner: each new one would leave some of its memory and icons in
-    // Qt's caches for good.
-    if (!m_dialog) {
-        auto *dialog = new FileDialog(m_owner);
-        m_preview = new PicturePreview;
-        AddPreview(*dialog, m_preview);
-        NameEveryPart(*dialog);
-        connect(dialog, &QFileDialog::currentChanged, m_preview, &PicturePreview::ShowFile);
-        dialog->setWindowModality(Qt::ApplicationModal);
-        m_dialog = dialog;
-    }
-    return *m_dialog;
+    if (!m_fileName.isEmpty())
+        dialog.selectFile(m_fileName);
 }
 
 bool SavePictureDialog::Execute()
 {
-    QFileDialog &dialog = Dialog();
-    // Every opening starts from the settings and the remembered name, whatever the last one left.
+    FileDialog dialog(m_owner);
     Configure(dialog);
+    auto *preview = new PicturePreview;
+    AddPreview(dialog, preview);
+    NameEveryPart(dialog);
+    connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
     if (QFileInfo(m_fileName).isFile())
-        m_preview->ShowFile(QFileInfo(m_fileName).absoluteFilePath());
-    else
-        m_preview->ShowFile(QString());
+        preview->ShowFile(QFileInfo(m_fileName).absoluteFilePath());
     if (!m_options.testFlag(Option::EnableSizing))
         dialog.setFixedSize(dialog.sizeHint());
 
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focused = QApplication::focusWidget();
+    dialog.setWindowModality(Qt::ApplicationModal);
     m_open = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_open = nullptr;

@@ -12,11 +12,9 @@ class QWidget;
 namespace toolkit
 {
 
-class PicturePreview;
-
 // The picture save dialog: a modal save-file dialog with a preview pane beside the file list. It keeps
 // its settings between openings; after an accepted opening FileName() holds the full path chosen and
-// the next opening starts with it. The same dialog window serves every opening.
+// the next opening starts with it.
 class SavePictureDialog : public QObject
 {
     Q_OBJECT
@@ -59,7 +57,6 @@ class SavePictureDialog : public QObject
 
   private:
     void Configure(QFileDialog &dialog) const;
-    QFileDialog &Dialog();
 
     QWidget *m_owner;
     QString m_title;
@@ -69,8 +66,6 @@ class SavePictureDialog : public QObject
     QString m_defaultExt;
     Options m_options;
     QPointer<QFileDialog> m_open;
-    QPointer<QFileDialog> m_dialog;
-    PicturePreview *m_preview = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SavePictureDialog::Options)
