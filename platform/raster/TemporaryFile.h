@@ -8,7 +8,9 @@ namespace raster
 // A new, empty file in a folder that has no name until Publish gives it one, so that a process killed
 // while it is written leaves nothing behind: the system frees a file without a name with its last
 // descriptor. Where the file system cannot make such a file, it gets a hidden name of its own,
-// ".parvela-<16 hex digits>.tmp", which only a kill can leave behind.
+// ".parvela-<16 hex digits>.tmp"; a file replacing another has that name for the moment between its
+// link and its rename too. Only a kill can leave such a name behind, and the next temporary file made
+// in the folder removes it.
 class TemporaryFile
 {
   public:

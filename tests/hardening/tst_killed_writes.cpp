@@ -3,8 +3,9 @@
 // again as a person at the real main window who repeats one command with keys; the test kills it with
 // SIGKILL at moments aimed into the command's writes, many times over, and compares every file with the
 // two versions it may hold, both made beforehand by a run that nobody killed. A kill gives the program
-// no chance to remove anything, so a write must never give a name to a file that is not yet whole:
-// after every kill the folders hold those files and nothing else.
+// no chance to remove anything, so a write never gives a name to a file that is not yet whole. Only in
+// the moment between a whole file's link and its rename can a kill leave it under a hidden name, and
+// the next command's writes in that folder must remove it.
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -408,7 +410,13 @@ class KilledWritesTest : public QObject
         const QString errors = data->filePath(QStringLiteral("victim.err"));
 
         int insideCommand = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
+        // A kill between a new file's link under a hidden name and its rename leaves that name; the
+        // next command's writes must remove it. Kills go on until no such name waits for that.
+        static const QRegularExpression HiddenName(QStringLiteral(R"(/\.parvela-[0-9a-f]{16}\.tmp$)"));
+        QSet<QString> pending;
+        int hidden = 0;
+        constexpr int MaxExtraKills = 20;
+        for (int kill = 1; kill <= kills || (!pending.isEmpty() && kill <= kills + MaxExtraKills); ++kill) {
             Seed();
             if (QTest::currentTestFailed())
                 return;
@@ -451,12 +459,23 @@ class KilledWritesTest : public QObject
             }
             if (transcript.done < n)
                 ++insideCommand;
-            const QSet<QString> left = Entries() - before;
-            QVERIFY2(left.isEmpty(),
-                     qPrintable(said + QStringLiteral(": left ") + QStringList(left.values()).join(u' ')));
+            const QSet<QString> now = Entries();
+            if (transcript.done >= 1) {
+                const QSet<QString> kept = pending & now;
+                QVERIFY2(kept.isEmpty(), qPrintable(said + QStringLiteral(": a whole command left ") +
+                                                    QStringList(kept.values()).join(u' ')));
+                pending.clear();
+            }
+            for (const QString &path : now - before) {
+                QVERIFY2(HiddenName.match(path).hasMatch(), qPrintable(said + QStringLiteral(": left ") + path));
+                pending.insert(path);
+                ++hidden;
+            }
         }
-        std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed\n",
-                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs);
+        QVERIFY2(pending.isEmpty(), qPrintable(QStringList(pending.values()).join(u' ')));
+        std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed; %d left a "
+                    "hidden name that the next command removed\n",
+                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs, hidden);
         std::fflush(stdout);
     }
 };

@@ -14,7 +14,9 @@
 #include <optional>
 
 #include <grp.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +130,23 @@ TEST(ReplacingFile, TheNewFileHasNoNameUntilItIsComplete)
         sink.Flush();
     }
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"page.bmp"});
+}
+
+// What a killed writer left under a hidden name goes with the next write in the folder; the file of a
+// writer that still lives, and anything not named as ours, stays.
+TEST(ReplacingFile, ALeftoverOfAKilledWriterGoesWithTheNextWrite)
+{
+    const bmptest::TempFolder folder;
+    bmptest::WriteBytes(folder.File(".parvela-0123456789abcdef.tmp"), kNew);
+    bmptest::WriteBytes(folder.File(".parvela-fedcba9876543210.tmp"), kNew);
+    bmptest::WriteBytes(folder.File(".parvela-notours.tmp"), kNew);
+    const int living = open(folder.File(".parvela-fedcba9876543210.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(flock(living, LOCK_EX), 0);
+    Replace(folder.File("page.bmp"), kNew);
+    close(living);
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{".parvela-fedcba9876543210.tmp",
+                                                                ".parvela-notours.tmp", "page.bmp"}));
 }
 
 TEST(ReplacingFile, EachFailureCarriesTheCodeOfTheCallThatFailed)
