@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "ReducedRead.h"
 #include "TurnedCopy.h"
+#include "WriteFailureReason.h"
 
 #include "DesignData.h"
 
@@ -63,6 +64,11 @@ QString ReasonFor(const raster::Error &error)
         system && system->Code() == ENOMEM)
         return QStringLiteral("影像太大");
     return QString::fromLocal8Bit(error.what());
+}
+
+QString WriteReason(const raster::Error &error)
+{
+    return QString::fromStdString(raster::WriteFailureReason(error.Code()));
 }
 
 } // namespace
@@ -276,10 +282,10 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(),
                                   m_orientation.QuarterTurns(), QFile::encodeName(fileName).toStdString(),
                                   bandBytes);
-    } catch (const raster::FileCreateError &) {
-        return Fail(exception, QStringLiteral("無法建立檔案 %1").arg(fileName));
-    } catch (const raster::WriteError &) {
-        return Fail(exception, QStringLiteral("無法寫入檔案 %1：磁碟已滿或無法寫入").arg(fileName));
+    } catch (const raster::FileCreateError &error) {
+        return Fail(exception, QStringLiteral("無法建立檔案 %1：%2").arg(fileName, WriteReason(error)));
+    } catch (const raster::WriteError &error) {
+        return Fail(exception, QStringLiteral("無法寫入檔案 %1：%2").arg(fileName, WriteReason(error)));
     } catch (const raster::Error &error) {
         // The page on view comes from its file; the file changed under the view.
         return Fail(exception, QStringLiteral("無法寫入檔案 %1：無法讀取顯示中的影像檔 %2（%3）")

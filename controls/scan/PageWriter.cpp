@@ -9,15 +9,12 @@
 #include "Errors.h"
 #include "RasterLimits.h"
 #include "ReplacingFile.h"
+#include "WriteFailureReason.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
-#include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace scan
@@ -26,51 +23,15 @@ namespace scan
 namespace
 {
 
-// The headers and the largest colour table the file can have (8-bit grey).
-constexpr qint64 kBmpHeaderBytes = raster::kBmpFileHeaderSize + raster::kBmpInfoHeaderSize + 256 * 4;
 constexpr int kGreys = 256;
 
 // Qt's BMP writer, which wrote the pages before, counts every table entry as important; the field is
 // kept so, so that a page stays the file it was apart from its row order.
 constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
 
-QString reasonFor(QFileDevice::FileError error, const QString &path, qint64 bytesNeeded)
+QString reasonFor(const raster::Error &error)
 {
-    // Qt's own error strings are English; the user gets the cause in the program's language.
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    if (storage.isValid() && storage.bytesAvailable() < bytesNeeded)
-        return QStringLiteral("磁碟空間不足");
-    switch (error) {
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("沒有寫入權限");
-    case QFileDevice::OpenError:
-        return QFileInfo(path).absoluteDir().exists() ? QStringLiteral("無法建立檔案")
-                                                      : QStringLiteral("資料夾不存在");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("系統資源不足");
-    case QFileDevice::RenameError:
-        return QStringLiteral("無法取代原有的檔案");
-    default:
-        return QStringLiteral("寫入檔案時發生錯誤");
-    }
-}
-
-// The kind of failure the messages were chosen for, as a QSaveFile reported it: an existing name
-// that cannot be written (a write-protected file, a folder) counted as a write error, a name that
-// could not be created as an open error, running out of descriptors or disk as resources.
-QFileDevice::FileError openErrorFor(const QString &path, int error)
-{
-    const QFileInfo target(path);
-    if (target.exists() && (!target.isFile() || !target.isWritable()))
-        return QFileDevice::WriteError;
-    if (error == EMFILE || error == ENFILE)
-        return QFileDevice::ResourceError;
-    return QFileDevice::OpenError;
-}
-
-QFileDevice::FileError writeErrorFor(int error)
-{
-    return error == ENOSPC ? QFileDevice::ResourceError : QFileDevice::WriteError;
+    return QString::fromStdString(raster::WriteFailureReason(error.Code()));
 }
 
 raster::ColorTable tableFor(QImage::Format format)
@@ -126,16 +87,14 @@ void PageFile::begin(const RowFormat &rows)
     try {
         m_file = std::make_unique<raster::ReplacingFile>(QFile::encodeName(m_path).toStdString(),
                                                          raster::ReplacingFile::Link::Follow);
-    } catch (const raster::Error &) {
-        const int error = errno;
-        throw ScanError(SANE_STATUS_ACCESS_DENIED,
-                        m_failure + QStringLiteral("：") + reasonFor(openErrorFor(m_path, error), m_path, 0));
+    } catch (const raster::Error &error) {
+        throw ScanError(SANE_STATUS_ACCESS_DENIED, m_failure + QStringLiteral("：") + reasonFor(error));
     }
     m_sink = std::make_unique<raster::FileSink>(m_file->Descriptor());
     try {
         raster::WriteBitmapHeaders(*m_format, kPageStyle, *m_sink);
-    } catch (const raster::Error &) {
-        failWriting(errno);
+    } catch (const raster::Error &error) {
+        failWriting(error);
     }
 }
 
@@ -158,8 +117,8 @@ void PageFile::addRow(const std::uint8_t *row)
     }
     try {
         m_sink->Write(m_row.data(), m_row.size());
-    } catch (const raster::Error &) {
-        failWriting(errno);
+    } catch (const raster::Error &error) {
+        failWriting(error);
     }
     ++m_rows;
 }
@@ -174,8 +133,8 @@ void PageFile::commit(const std::function<bool()> &stillWanted)
             m_format->height = m_rows;
             raster::WriteBitmapHeadersAt(*m_format, kPageStyle, m_file->Descriptor());
         }
-    } catch (const raster::Error &) {
-        failWriting(errno);
+    } catch (const raster::Error &error) {
+        failWriting(error);
     }
     if (stillWanted && !stillWanted()) {
         discard();
@@ -183,23 +142,17 @@ void PageFile::commit(const std::function<bool()> &stillWanted)
     }
     try {
         m_file->Commit();
-    } catch (const raster::FileCreateError &) {
-        const QString reason = reasonFor(QFileDevice::RenameError, m_path, bytesNeeded());
-        discard();
-        throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reason);
-    } catch (const raster::Error &) {
-        failWriting(errno);
+    } catch (const raster::Error &error) {
+        failWriting(error);
     }
     m_sink.reset();
     m_file.reset();
 }
 
-void PageFile::failWriting(int error)
+void PageFile::failWriting(const raster::Error &error)
 {
-    // The free space is judged while the temporary file still holds what it took.
-    const QString reason = reasonFor(writeErrorFor(error), m_path, bytesNeeded());
     discard();
-    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reason);
+    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reasonFor(error));
 }
 
 void PageFile::discard()
@@ -207,13 +160,6 @@ void PageFile::discard()
     // Once a page is lost its temporary file goes at once, and what is left cannot be committed.
     m_sink.reset();
     m_file.reset();
-}
-
-qint64 PageFile::bytesNeeded() const
-{
-    // At least the row that did not fit, when the height is not known.
-    const auto rows = static_cast<qint64>(std::max(m_format->height, m_rows + 1));
-    return kBmpHeaderBytes + static_cast<qint64>(m_format->Stride()) * rows;
 }
 
 } // namespace scan

@@ -12,6 +12,7 @@
 
 namespace raster
 {
+class Error;
 class FileSink;
 class ReplacingFile;
 struct DibFormat;
@@ -46,9 +47,8 @@ class PageFile final : public RowSink
     void commit(const std::function<bool()> &stillWanted = {});
 
   private:
-    [[noreturn]] void failWriting(int error);
+    [[noreturn]] void failWriting(const raster::Error &error);
     void discard();
-    qint64 bytesNeeded() const;
 
     QString m_path;
     QString m_failure;

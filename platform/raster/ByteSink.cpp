@@ -51,7 +51,7 @@ void FileSink::WriteAll(const std::uint8_t *data, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw WriteError();
+            throw WriteError(n < 0 ? errno : ENOSPC); // nothing written and no error: no room left
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -65,7 +65,7 @@ void WriteAllAt(int fd, const void *data, std::size_t size, std::uint64_t offset
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw WriteError();
+            throw WriteError(n < 0 ? errno : ENOSPC); // nothing written and no error: no room left
         bytes += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);

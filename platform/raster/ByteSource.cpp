@@ -20,12 +20,13 @@ FileByteSource::FileByteSource(const std::string &fileName)
     // which have a length to read up to, are accepted.
     m_fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0)
-        throw FileOpenError(fileName);
+        throw FileOpenError(fileName, errno);
     struct stat status {
     };
-    if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    const int code = fstat(m_fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    if (code != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         close(m_fd);
-        throw FileOpenError(fileName);
+        throw FileOpenError(fileName, code != 0 ? code : EINVAL);
     }
     m_size = static_cast<std::uint64_t>(status.st_size);
 }

@@ -5,19 +5,23 @@
 namespace raster
 {
 
-FileOpenError::FileOpenError(const std::string &fileName) : Error("Cannot open file " + fileName) {}
+FileOpenError::FileOpenError(const std::string &fileName, int code) : Error("Cannot open file " + fileName, code)
+{
+}
 
-FileCreateError::FileCreateError(const std::string &fileName) : Error("Cannot create file " + fileName) {}
+FileCreateError::FileCreateError(const std::string &fileName, int code)
+    : Error("Cannot create file " + fileName, code)
+{
+}
 
 InvalidGraphic::InvalidGraphic() : Error("Bitmap image is not valid") {}
 
 ReadError::ReadError() : Error("Stream read error") {}
 
-WriteError::WriteError() : Error("Stream write error") {}
+WriteError::WriteError(int code) : Error("Stream write error", code) {}
 
 SystemError::SystemError(int code)
-    : Error("System Error.  Code: " + std::to_string(code) + ".\n" + std::system_category().message(code)),
-      m_code(code)
+    : Error("System Error.  Code: " + std::to_string(code) + ".\n" + std::system_category().message(code), code)
 {
 }
 

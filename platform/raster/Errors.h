@@ -7,25 +7,32 @@ namespace raster
 {
 
 // The raster layer's failures. Each kind is its own class so that callers and tests can tell them
-// apart; what() is the message text the user sees, exactly.
+// apart; what() is the message text the user sees, exactly. Code() is the system's error number from
+// the call that failed, taken there and then: by the time a caller catches the error, other calls
+// (closing and removing the new file) have overwritten errno. 0 when no system call failed.
 class Error : public std::runtime_error
 {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string &message, int code = 0) : std::runtime_error(message), m_code(code) {}
+
+    int Code() const noexcept { return m_code; }
+
+  private:
+    int m_code;
 };
 
 // "Cannot open file %s": the file to read could not be opened.
 class FileOpenError : public Error
 {
   public:
-    explicit FileOpenError(const std::string &fileName);
+    FileOpenError(const std::string &fileName, int code);
 };
 
 // "Cannot create file %s": the file to write could not be created or opened for writing.
 class FileCreateError : public Error
 {
   public:
-    explicit FileCreateError(const std::string &fileName);
+    FileCreateError(const std::string &fileName, int code);
 };
 
 // "Bitmap image is not valid": the bytes are not a bitmap this reader understands.
@@ -42,11 +49,11 @@ class ReadError : public Error
     ReadError();
 };
 
-// "Stream write error": fewer bytes were written than asked.
+// "Stream write error": fewer bytes were written than asked, or they could not be made durable.
 class WriteError : public Error
 {
   public:
-    WriteError();
+    explicit WriteError(int code);
 };
 
 // "System Error.  Code: %d." followed by a line break and the system's text for that code.
@@ -54,11 +61,6 @@ class SystemError : public Error
 {
   public:
     explicit SystemError(int code);
-
-    int Code() const noexcept { return m_code; }
-
-  private:
-    int m_code;
 };
 
 // "Floating point division by zero".

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -75,8 +75,10 @@ QString ExecutableFolder()
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path)
-        throw Error(std::string("Cannot find the program's own path: ") + std::strerror(errno));
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+        const int code = length < 0 ? errno : ENAMETOOLONG;
+        throw Error("找不到程式本身的路徑，無法決定程式資料夾（錯誤碼 " + std::to_string(code) + "）");
+    }
     return FolderOf(QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))));
 }
 

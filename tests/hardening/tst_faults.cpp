@@ -141,7 +141,7 @@ class SmallMedium
 
 enum class Medium { Full, ReadOnly };
 enum class Action { WriteBackThenSave, WriteBackThenPrint, ChoosePrinter, Scan };
-enum class Replacement { Folder, Link };
+enum class Replacement { Folder, Link, LinkToNothing };
 
 } // namespace
 
@@ -338,8 +338,8 @@ class FaultsTest : public ScanningWindowTest
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("message");
         // {0.bmp} and {parvela.ini} stand for the files' full names.
-        const QString writeBackFull = QStringLiteral("無法寫入檔案 {0.bmp}：磁碟已滿或無法寫入.");
-        const QString writeBackReadOnly = QStringLiteral("無法建立檔案 {0.bmp}.");
+        const QString writeBackFull = QStringLiteral("無法寫入檔案 {0.bmp}：磁碟空間不足.");
+        const QString writeBackReadOnly = QStringLiteral("無法建立檔案 {0.bmp}：儲存媒體為唯讀.");
         const QString settings = QStringLiteral("Unable to write to {parvela.ini}.");
         QTest::newRow("full: F4 then F6 writes the view back")
             << int(Medium::Full) << int(Action::WriteBackThenSave) << writeBackFull;
@@ -355,7 +355,7 @@ class FaultsTest : public ScanningWindowTest
             << int(Medium::ReadOnly) << int(Action::ChoosePrinter) << settings;
         QTest::newRow("read-only: F2 scans again")
             << int(Medium::ReadOnly) << int(Action::Scan)
-            << QStringLiteral("無法寫入影像檔「{0.bmp}」：寫入檔案時發生錯誤");
+            << QStringLiteral("無法寫入影像檔「{0.bmp}」：儲存媒體為唯讀");
     }
     void mediumThatTakesNothingLosesNothing()
     {
@@ -486,11 +486,12 @@ class FaultsTest : public ScanningWindowTest
         QTest::newRow("a folder, then F3") << int(Replacement::Folder) << int(Qt::Key_F3) << none;
         QTest::newRow("a folder, then F6") << int(Replacement::Folder) << int(Qt::Key_F6) << none;
         QTest::newRow("a folder, then F2") << int(Replacement::Folder) << int(Qt::Key_F2)
-                                           << QStringLiteral("無法寫入影像檔「%1」：寫入檔案時發生錯誤");
+                                           << QStringLiteral("無法寫入影像檔「%1」：已有同名的資料夾");
         QTest::newRow("a link, then F3") << int(Replacement::Link) << int(Qt::Key_F3) << none;
         QTest::newRow("a link, then F6") << int(Replacement::Link) << int(Qt::Key_F6) << none;
         QTest::newRow("a link, then F5") << int(Replacement::Link) << int(Qt::Key_F5) << none;
         QTest::newRow("a link, then F2") << int(Replacement::Link) << int(Qt::Key_F2) << none;
+        QTest::newRow("a link to nothing, then F2") << int(Replacement::LinkToNothing) << int(Qt::Key_F2) << none;
     }
     void workingFileReplacedBehindTheProgram()
     {
@@ -510,9 +511,13 @@ class FaultsTest : public ScanningWindowTest
         const ino_t preciousInode = InodeOf(precious);
         QVERIFY(QFile::remove(workingFile));
         const QString inside = workingFile + QStringLiteral("/inside.txt");
+        // Where a link to nothing points: following it would make the page there.
+        const QString nowhere = data->filePath(QStringLiteral("nowhere.bmp"));
         if (Replacement(replacement) == Replacement::Folder) {
             QVERIFY(QDir().mkpath(workingFile));
             QVERIFY(WriteAll(inside, "kept"));
+        } else if (Replacement(replacement) == Replacement::LinkToNothing) {
+            QVERIFY(QFile::link(nowhere, workingFile));
         } else {
             QVERIFY(QFile::link(precious, workingFile));
         }
@@ -544,6 +549,7 @@ class FaultsTest : public ScanningWindowTest
             if (key != Qt::Key_F2)
                 QCOMPARE(Pixels(workingFile), flipped);
         }
+        QVERIFY(!QFileInfo::exists(nowhere));
         QCOMPARE(Entries(folder).filter(QStringLiteral(".tmp")), QStringList());
         if (key == Qt::Key_F5)
             QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(A4Queue), 0, JobTimeoutMs);

@@ -3,7 +3,9 @@
 // again as a person at the real main window who repeats one command with keys; the test kills it with
 // SIGKILL at moments aimed into the command's writes, many times over, and compares every file with the
 // two versions it may hold, both made beforehand by a run that nobody killed. A kill gives the program
-// no chance to remove its temporary files: those left behind are counted and reported, not failed.
+// no chance to remove anything, so a write never gives a name to a file that is not yet whole. Only in
+// the moment between a whole file's link and its rename can a kill leave it under a hidden name, and
+// the next command's writes in that folder must remove it.
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,6 +381,9 @@ class KilledWritesTest : public QObject
         QFETCH(int, command);
         QFETCH(int, resolution);
         QFETCH(int, kills);
+        // A long run outside CI: PARVELA_KILLS=1000 kills each command that many times.
+        if (const int asked = qEnvironmentVariableIntValue("PARVELA_KILLS"); asked > 0)
+            kills = asked;
         QFETCH(double, aimFrom);
         QFETCH(double, aimTo);
         QElapsedTimer elapsed;
@@ -405,10 +411,13 @@ class KilledWritesTest : public QObject
         const QString errors = data->filePath(QStringLiteral("victim.err"));
 
         int insideCommand = 0;
-        QHash<QString, int> insideWrite; // by folder
-        int insideAnyWrite = 0;
-        QStringList left;
-        for (int kill = 1; kill <= kills; ++kill) {
+        // A kill between a new file's link under a hidden name and its rename leaves that name; the
+        // next command's writes must remove it. Kills go on until no such name waits for that.
+        static const QRegularExpression HiddenName(QStringLiteral(R"(/\.parvela-[0-9a-f]{16}\.tmp$)"));
+        QSet<QString> pending;
+        int hidden = 0;
+        constexpr int MaxExtraKills = 20;
+        for (int kill = 1; kill <= kills || (!pending.isEmpty() && kill <= kills + MaxExtraKills); ++kill) {
             Seed();
             if (QTest::currentTestFailed())
                 return;
@@ -451,32 +460,23 @@ class KilledWritesTest : public QObject
             }
             if (transcript.done < n)
                 ++insideCommand;
-            const QSet<QString> leftNow = Entries() - before;
-            QSet<QString> foldersHit;
-            for (const QString &path : leftNow)
-                foldersHit.insert(QFileInfo(path).dir().dirName());
-            for (const QString &f : foldersHit)
-                ++insideWrite[f];
-            if (!leftNow.isEmpty())
-                ++insideAnyWrite;
-            left += leftNow.values();
+            const QSet<QString> now = Entries();
+            if (transcript.done >= 1) {
+                const QSet<QString> kept = pending & now;
+                QVERIFY2(kept.isEmpty(), qPrintable(said + QStringLiteral(": a whole command left ") +
+                                                    QStringList(kept.values()).join(u' ')));
+                pending.clear();
+            }
+            for (const QString &path : now - before) {
+                QVERIFY2(HiddenName.match(path).hasMatch(), qPrintable(said + QStringLiteral(": left ") + path));
+                pending.insert(path);
+                ++hidden;
+            }
         }
-
-        const QSet<QString> remaining = Entries();
-        QStringList byFolder;
-        for (auto it = insideWrite.cbegin(); it != insideWrite.cend(); ++it)
-            byFolder.append(QStringLiteral("%1/: %2").arg(it.key()).arg(it.value()));
-        byFolder.sort();
-        std::printf("%s\n  %d kills in %.1f s, a command taking %.1f ms when not killed\n"
-                    "  %d inside a command, %d while a write's temporary file existed (%s)\n"
-                    "  temporary files left by the kills: %lld, of which %lld are still there at the end\n",
-                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, commandMs, insideCommand,
-                    insideAnyWrite, qPrintable(byFolder.join(QStringLiteral(", "))), qlonglong(left.size()),
-                    qlonglong(QSet<QString>(left.cbegin(), left.cend()).intersect(remaining).size()));
-        left.sort();
-        for (const QString &path : left)
-            std::printf("    %s (%lld bytes)\n", qPrintable(QDir(data->path()).relativeFilePath(path)),
-                        qlonglong(QFileInfo(path).size()));
+        QVERIFY2(pending.isEmpty(), qPrintable(QStringList(pending.values()).join(u' ')));
+        std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed; %d left a "
+                    "hidden name that the next command removed\n",
+                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs, hidden);
         std::fflush(stdout);
     }
 };

@@ -3,6 +3,7 @@
 // desktop's own validators accept.
 
 #include "InstalledTree.h"
+#include "RunPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,31 @@ class PackageTest : public QObject
     Q_OBJECT
     QTemporaryDir m_temp;
     std::unique_ptr<InstalledTree> m_tree;
+    QString m_deb;
+    QString m_debFailure;
+
+    // Built once, by the first test that needs it.
+    QString Deb()
+    {
+        if (!m_deb.isEmpty() || !m_debFailure.isEmpty())
+            return m_deb;
+        const QString packages = m_temp.filePath(QStringLiteral("packages"));
+        QString output;
+        if (!Run(QStringLiteral(PARVELA_CPACK),
+                 {QStringLiteral("--config"), QStringLiteral(PARVELA_BUILD_TREE "/CPackConfig.cmake"),
+                  QStringLiteral("-B"), packages},
+                 output, 300000)) {
+            m_debFailure = output;
+            return {};
+        }
+        const QStringList debs = QDir(packages).entryList({QStringLiteral("parvela_*.deb")}, QDir::Files);
+        if (debs.size() != 1) {
+            m_debFailure = QStringLiteral("cpack made %1 packages: %2").arg(debs.size()).arg(output);
+            return {};
+        }
+        m_deb = packages + QLatin1Char('/') + debs.front();
+        return m_deb;
+    }
 
     QStringList ExpectedFiles() const
     {
@@ -100,6 +126,8 @@ class PackageTest : public QObject
             QStringLiteral("usr/lib/parvela/controls/imgedit.so"),
             QStringLiteral("usr/lib/parvela/controls/scan.so"),
             QStringLiteral("usr/share/applications/%1.desktop").arg(AppId),
+            QStringLiteral("usr/share/doc/parvela/changelog.gz"),
+            QStringLiteral("usr/share/doc/parvela/copyright"),
             QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(AppId),
             QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(AppId),
         };
@@ -235,17 +263,9 @@ class PackageTest : public QObject
     // The package holds what the install holds, all under /usr, with its dependencies named.
     void theDebianPackageHoldsTheInstallAndNamesItsDependencies()
     {
-        const QString packages = m_temp.filePath(QStringLiteral("packages"));
+        const QString deb = Deb();
+        QVERIFY2(!deb.isEmpty(), qPrintable(m_debFailure));
         QString output;
-        QVERIFY2(Run(QStringLiteral(PARVELA_CPACK),
-                     {QStringLiteral("--config"), QStringLiteral(PARVELA_BUILD_TREE "/CPackConfig.cmake"),
-                      QStringLiteral("-B"), packages},
-                     output, 300000),
-                 qPrintable(output));
-        const QStringList debs = QDir(packages).entryList({QStringLiteral("parvela_*.deb")}, QDir::Files);
-        QCOMPARE(debs.size(), 1);
-        const QString deb = packages + QLatin1Char('/') + debs.front();
-
         QVERIFY2(Run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}, output),
                  qPrintable(output));
         QStringList files;
@@ -274,6 +294,55 @@ class PackageTest : public QObject
         for (const QString &recommends : {QStringLiteral("sane-airscan"), QStringLiteral("ipp-usb")})
             QVERIFY2(field(QStringLiteral("Recommends")).contains(recommends),
                      qPrintable(field(QStringLiteral("Recommends"))));
+    }
+
+    // Where the loader looks for the libraries the program and its controls link: only where the
+    // system keeps them, never the folder the user starts from.
+    void nothingInstalledCarriesARunPath_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the installed tree") << QStringLiteral("install");
+        QTest::newRow("the package's files") << QStringLiteral("deb");
+    }
+    void nothingInstalledCarriesARunPath()
+    {
+        QFETCH(QString, what);
+        QString root = m_tree->DestDir();
+        if (what == QLatin1String("deb")) {
+            const QString deb = Deb();
+            QVERIFY2(!deb.isEmpty(), qPrintable(m_debFailure));
+            root = m_temp.filePath(QStringLiteral("unpacked"));
+            QString output;
+            QVERIFY2(Run(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), deb, root}, output),
+                     qPrintable(output));
+        }
+        const QStringList faults = RunPathFaults(root);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    void theInstalledProgramLoadsNoLibraryFromTheStartingFolder()
+    {
+        const QString program = m_tree->ProgramFolder() + QStringLiteral("/parvela");
+        const QString library = QStringLiteral("libcups.so.2");
+        const QString elsewhere = m_temp.filePath(QStringLiteral("elsewhere"));
+        const QString planted = m_temp.filePath(QStringLiteral("planted"));
+        QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(planted));
+        QString output;
+        const QString system = LoadedFrom(program, library, elsewhere, output);
+        QVERIFY2(system.startsWith(QLatin1Char('/')), qPrintable(output));
+        QVERIFY(QFile::copy(system, planted + QLatin1Char('/') + library));
+        QCOMPARE(LoadedFrom(program, library, planted, output), system);
+    }
+
+    // Debian's own checks of a package: none may find an error.
+    void lintianFindsNoErrorInThePackage()
+    {
+        const QString deb = Deb();
+        QVERIFY2(!deb.isEmpty(), qPrintable(m_debFailure));
+        QString output;
+        const bool passed = Run(QStringLiteral("lintian"),
+                                {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, output, 300000);
+        QVERIFY2(passed, qPrintable(output));
     }
 };
 

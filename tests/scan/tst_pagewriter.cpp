@@ -214,7 +214,7 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
                 file.addRow(page.constScanLine(y));
             FAIL() << "no error";
         } catch (const scan::ScanError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：寫入檔案時發生錯誤")
+            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：檔案超過系統允許的大小")
                                        .arg(QDir::toNativeSeparators(path)));
         }
     }

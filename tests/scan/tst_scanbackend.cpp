@@ -548,8 +548,9 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     const ScanResult result = scan::runScan(nullptr, device, settings, path);
 
     QVERIFY(sawProgress);
-    // Mid-page the rows were already going into a file of their own beside the old page.
-    QCOMPARE(entriesMidPage.size(), 2);
+    // Mid-page the rows were already going into a file of their own, which has no name until the page
+    // is whole.
+    QCOMPARE(entriesMidPage, QStringList{"0.bmp"});
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
     QCOMPARE(scantest::readFile(path), kOldPage);
@@ -569,7 +570,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
     {
         scan::PageFile page(path);
         session.scan(dpi, page);
-        QCOMPARE(scantest::entriesOf(dir.path()).size(), 2);
+        QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
         session.cancel();
         try {
             page.commit([&session] { return !session.isCancelRequested(); });
@@ -588,7 +589,7 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile_data()
     QTest::addColumn<QString>("reason");
     // The grey page at 25 dpi is 88 KB: it runs into either limit mid-page.
     QTest::newRow("beyond the largest file the process may write")
-        << Limit::FileSize << QStringLiteral("寫入檔案時發生錯誤");
+        << Limit::FileSize << QStringLiteral("檔案超過系統允許的大小");
     QTest::newRow("a full medium") << Limit::FullMedium << QStringLiteral("磁碟空間不足");
 }
 

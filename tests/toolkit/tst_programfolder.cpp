@@ -13,7 +13,11 @@
 #include <QtTest>
 
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -172,6 +176,44 @@ class ProgramFolderTest : public QObject
 
     // A folder that cannot be made is not an error of its own: the first file written there reports
     // the full name, in the per-user folder, as the settings file's message does.
+    // Without /proc the program cannot learn its own path; the user is told so in the program's
+    // language, with the system's code.
+    void aProgramThatCannotFindItsOwnPathSaysSo()
+    {
+        if (geteuid() != 0)
+            QSKIP("hiding /proc from a process needs the superuser");
+        int pipeEnds[2];
+        QCOMPARE(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            std::string message = "(no error)";
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+                message = "(cannot hide /proc)";
+            } else {
+                try {
+                    toolkit::ExecutableFolder();
+                } catch (const toolkit::Error &error) {
+                    message = error.what();
+                }
+            }
+            const ssize_t written = write(pipeEnds[1], message.data(), message.size());
+            _exit(written == ssize_t(message.size()) ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QCOMPARE(QString::fromUtf8(said),
+                 QStringLiteral("找不到程式本身的路徑，無法決定程式資料夾（錯誤碼 %1）").arg(ENOENT));
+    }
+
     void aFolderThatCannotBeMadeIsReportedByTheFileWrittenThere()
     {
         const InstalledMark installed;
