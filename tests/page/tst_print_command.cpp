@@ -46,18 +46,6 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// The page as the printed document's picture shows it.
-QImage PageAsImage(const raster::Bitmap &page)
-{
-    QImage image(page.Width(), page.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x) {
-            const raster::RgbQuad c = page.Colors()[page.ScanLine(y)[x]];
-            image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
-        }
-    return image;
-}
-
 } // namespace
 
 class PrintCommandTest : public QObject

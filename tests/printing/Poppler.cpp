@@ -87,3 +87,14 @@ QRectF InkBox(const QString &pdf, int dpi)
     const double scale = kPointsPerInch / dpi;
     return QRectF(left * scale, top * scale, (right + 1 - left) * scale, (bottom + 1 - top) * scale);
 }
+
+QImage PageAsImage(const raster::Bitmap &page)
+{
+    QImage image(page.Width(), page.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x) {
+            const raster::RgbQuad c = page.Colors()[page.ScanLine(y)[x]];
+            image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
+        }
+    return image;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bitmap.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSizeF>
@@ -20,5 +22,7 @@ struct PdfFacts {
 QString ReadPdfFacts(const QString &pdf, PdfFacts &facts);
 // The document's first embedded image as stored (pdfimages -png), in 32-bit RGB.
 QImage FirstImage(const QString &pdf);
+// An indexed page as the printed document's picture shows it, to compare with FirstImage.
+QImage PageAsImage(const raster::Bitmap &page);
 // Renders the first page at dpi and returns the rectangle, in points, that holds every non-white pixel.
 QRectF InkBox(const QString &pdf, int dpi);

@@ -88,16 +88,6 @@ std::unique_ptr<raster::Bitmap> ExpectedPage(const QString &workingFile)
     return page::FitImageToPage(QFile::encodeName(workingFile).toStdString(), kPageWidth, kPageHeight);
 }
 
-QImage PixelsOf(const raster::Bitmap &page)
-{
-    QImage image(page.Width(), page.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x) {
-            const raster::RgbQuad c = page.Colors()[page.ScanLine(y)[x]];
-            image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
-        }
-    return image;
-}
 
 } // namespace
 
@@ -141,7 +131,7 @@ class SoakTest : public ScanningWindowTest
         QCOMPARE(QImage(workingFile).convertToFormat(QImage::Format_RGB32), turned);
         const std::unique_ptr<raster::Bitmap> page = ExpectedPage(workingFile);
         QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(kQueue), 0, kJobTimeoutMs);
-        QCOMPARE(FirstImage(printed), PixelsOf(*page));
+        QCOMPARE(FirstImage(printed), PageAsImage(*page));
 
         const QString saved = saveFolder.filePath(QStringLiteral("copy %1.bmp").arg(cycle));
         SaveAs(saved);
@@ -161,6 +151,8 @@ class SoakTest : public ScanningWindowTest
         UseServer(SharedServer());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QCoreApplication::setApplicationName(QStringLiteral("Parvela"));
+        // The copies go to the default printer, whatever a run of the program left remembered here.
+        QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/parvela.ini"));
     }
     void init() { OpenWindow(); }
     void cleanup() { CloseWindow(); }
