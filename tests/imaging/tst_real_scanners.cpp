@@ -4,6 +4,8 @@
 // scan area; F2 in each mode at 300 dpi, or the nearest the device offers, writes an upright A4 page
 // of the replayed picture at 24, 8 or 1 bit.
 
+#include "ScannerDescriptions.h"
+
 #include "ScanningWindowTest.h"
 
 #include "BmpWriter.h"
@@ -42,12 +44,6 @@ constexpr Spot kBelowTheMark{5, 30};
 constexpr Spot kRampDarkEnd{30, 175};
 constexpr Spot kRampLightEnd{180, 175};
 constexpr Spot kBottomRight{195, 280};
-
-QString ScannersFolder()
-{
-    const QByteArray named = qgetenv("PARVELA_SCANNERS");
-    return named.isEmpty() ? QStringLiteral(PARVELA_SCANNERS_DEFAULT) : QString::fromLocal8Bit(named);
-}
 
 // Any device of the folder: the first by name; empty when there is none.
 QString AnyDevice()
@@ -197,12 +193,11 @@ class RealScannersTest : public ScanningWindowTest
     void everyRecordedDeviceScansInEveryModeThroughF1AndF2_data()
     {
         QTest::addColumn<QString>("path");
+        QString skip;
+        const QStringList files = DescriptionFiles(skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         const QDir folder(ScannersFolder());
-        const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-        // A checkout without the shared folder beside it has nothing to replay by default; a folder
-        // named on purpose must hold descriptions.
-        if (files.isEmpty() && qEnvironmentVariableIsEmpty("PARVELA_SCANNERS"))
-            QSKIP(qPrintable("no scanner descriptions in " + folder.path() + "; PARVELA_SCANNERS names another folder"));
         QVERIFY2(!files.isEmpty(), qPrintable("no descriptions in " + folder.path()));
         for (const QString &file : files)
             QTest::newRow(qPrintable(QFileInfo(file).completeBaseName())) << folder.filePath(file);

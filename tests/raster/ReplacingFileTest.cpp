@@ -39,14 +39,7 @@ void Replace(const std::string &name, const std::vector<std::uint8_t> &bytes,
     file.Commit();
 }
 
-std::vector<std::string> Entries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using bmptest::Entries;
 
 struct stat StatusOf(const std::string &name)
 {

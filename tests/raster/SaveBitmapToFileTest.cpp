@@ -41,14 +41,7 @@ std::vector<std::uint8_t> PageBytes(const raster::Bitmap &page)
     return sink.Bytes();
 }
 
-std::vector<std::string> Entries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using bmptest::Entries;
 
 const std::vector<std::uint8_t> kOldContent(1000, 0x5A);
 

@@ -4,6 +4,8 @@
 // descriptions written here cover what no recorded device does: three passes, 16-bit samples,
 // rounding, unknown fields and a garbled file.
 
+#include "ScannerDescriptions.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -25,12 +27,6 @@ namespace
 
 constexpr double kMmPerInch = 25.4;
 constexpr SANE_Int kReadBuffer = 1 << 16;
-
-QString ScannersFolder()
-{
-    const QByteArray named = qgetenv("PARVELA_SCANNERS");
-    return named.isEmpty() ? QStringLiteral(PARVELA_SCANNERS_DEFAULT) : QString::fromLocal8Bit(named);
-}
 
 QJsonObject ReadDescription(const QString &path)
 {
@@ -228,12 +224,11 @@ class TestReplayBackend : public QObject
 void TestReplayBackend::everyDescriptionIsADeviceWithItsOptions_data()
 {
     QTest::addColumn<QString>("path");
+    QString skip;
+    const QStringList files = DescriptionFiles(skip);
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
     const QDir folder(ScannersFolder());
-    const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    // A checkout without the shared folder beside it has nothing to replay by default; a folder
-    // named on purpose must hold descriptions.
-    if (files.isEmpty() && qEnvironmentVariableIsEmpty("PARVELA_SCANNERS"))
-        QSKIP(qPrintable("no scanner descriptions in " + folder.path() + "; PARVELA_SCANNERS names another folder"));
     QVERIFY2(!files.isEmpty(), qPrintable("no descriptions in " + folder.path()));
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << folder.filePath(file);
