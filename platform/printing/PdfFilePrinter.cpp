@@ -8,12 +8,9 @@
 #include "Errors.h"
 #include "ReplacingFile.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QMarginsF>
 #include <QPageSize>
-#include <QStandardPaths>
 
 namespace printing
 {
@@ -21,24 +18,6 @@ namespace printing
 QPageLayout PdfFilePrinter::Layout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-}
-
-QString PdfFilePrinter::AskFileName()
-{
-    QFileDialog dialog(QApplication::activeWindow(), texts::PdfDialogTitle(),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       texts::PdfFileFilter());
-    dialog.setObjectName(QStringLiteral("PdfFileDialog"));
-    dialog.setAccessibleName(texts::PdfDialogTitle());
-    // The same dialog on every desktop, and one that tests can drive.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
 }
 
 void PdfFilePrinter::Spool(const QString &, const QByteArray &document)

@@ -16,9 +16,6 @@ class PdfFilePrinter final : public Spooler
     static constexpr int kResolution = 600;
     static QPageLayout Layout();
 
-    // Asks for the file in a modal save dialog over the active window. Empty when the user cancels.
-    static QString AskFileName();
-
     explicit PdfFilePrinter(QString fileName) : m_fileName(std::move(fileName)) {}
 
     // Replaces the file only once the whole document is on disk. Throws toolkit::Error with the file

@@ -129,7 +129,7 @@ void TPrinter::BeginDoc()
     try {
         m_pdfFile.clear();
         if (IsPdfPrinter(PrinterIndex()))
-            m_pdfFile = PdfFilePrinter::AskFileName();
+            m_pdfFile = m_pdfDialog.AskFileName();
         device.BeginPage();
     } catch (...) {
         m_printing = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PdfFileDialog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +84,7 @@ class TPrinter
     bool m_printing = false;
     // The PDF printer's file for the running job; empty when its dialog was cancelled.
     QString m_pdfFile;
+    PdfFileDialog m_pdfDialog;
 };
 
 // The process-wide printer object.

@@ -1,9 +1,9 @@
 #include "SavePictureDialog.h"
 
+#include "KeptFileDialog.h"
 #include "PicturePreview.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -70,10 +70,10 @@ void AddPreview(QFileDialog &dialog, PicturePreview *preview)
 
 // The name field starts out holding a pattern. A pattern names no file: accepting it keeps the dialog
 // open, as the list already shows only what it matches, rather than saving a file called "*.bmp".
-class FileDialog : public QFileDialog
+class FileDialog : public KeptFileDialog
 {
   public:
-    using QFileDialog::QFileDialog;
+    using KeptFileDialog::KeptFileDialog;
 
     void accept() override
     {
@@ -124,34 +124,39 @@ void SavePictureDialog::Configure(QFileDialog &dialog) const
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(m_filterIndex - 1, filters.first()));
     }
-    if (!m_fileName.isEmpty())
-        dialog.selectFile(m_fileName);
+    dialog.selectFile(m_fileName);
+}
+
+KeptFileDialog &SavePictureDialog::Dialog()
+{
+    // One dialog for the life of its owner: each new one would leave some of its memory and icons in
+    // Qt's caches for good.
+    if (!m_dialog) {
+        auto *dialog = new FileDialog(m_owner);
+        m_preview = new PicturePreview;
+        AddPreview(*dialog, m_preview);
+        NameEveryPart(*dialog);
+        connect(dialog, &QFileDialog::currentChanged, m_preview, &PicturePreview::ShowFile);
+        m_dialog = dialog;
+    }
+    return *m_dialog;
 }
 
 bool SavePictureDialog::Execute()
 {
-    FileDialog dialog(m_owner);
+    KeptFileDialog &dialog = Dialog();
+    // Every opening starts from the settings and the remembered name, whatever the last one left.
     Configure(dialog);
-    auto *preview = new PicturePreview;
-    AddPreview(dialog, preview);
-    NameEveryPart(dialog);
-    connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
     if (QFileInfo(m_fileName).isFile())
-        preview->ShowFile(QFileInfo(m_fileName).absoluteFilePath());
+        m_preview->ShowFile(QFileInfo(m_fileName).absoluteFilePath());
+    else
+        m_preview->ShowFile(QString());
     if (!m_options.testFlag(Option::EnableSizing))
         dialog.setFixedSize(dialog.sizeHint());
 
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    const QPointer<QWidget> focused = QApplication::focusWidget();
-    dialog.setWindowModality(Qt::ApplicationModal);
     m_open = &dialog;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.ExecuteModal() == QDialog::Accepted;
     m_open = nullptr;
-    // The window that had the focus gets it back, with or without a window manager to hand it over.
-    if (active && active->isVisible())
-        active->activateWindow();
-    if (focused && focused->isVisible())
-        focused->setFocus(Qt::OtherFocusReason);
 
     const QStringList chosen = dialog.selectedFiles();
     if (!accepted || chosen.isEmpty())

@@ -12,9 +12,12 @@ class QWidget;
 namespace toolkit
 {
 
+class KeptFileDialog;
+class PicturePreview;
+
 // The picture save dialog: a modal save-file dialog with a preview pane beside the file list. It keeps
 // its settings between openings; after an accepted opening FileName() holds the full path chosen and
-// the next opening starts with it.
+// the next opening starts with it. The same dialog window serves every opening.
 class SavePictureDialog : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,7 @@ class SavePictureDialog : public QObject
 
   private:
     void Configure(QFileDialog &dialog) const;
+    KeptFileDialog &Dialog();
 
     QWidget *m_owner;
     QString m_title;
@@ -66,6 +70,8 @@ class SavePictureDialog : public QObject
     QString m_defaultExt;
     Options m_options;
     QPointer<QFileDialog> m_open;
+    QPointer<KeptFileDialog> m_dialog;
+    PicturePreview *m_preview = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SavePictureDialog::Options)

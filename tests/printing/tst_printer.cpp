@@ -9,6 +9,7 @@
 #include "StretchDIBits.h"
 #include "Texts.h"
 
+#include "DialogDriver.h"
 #include "HoldingSpooler.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
@@ -121,6 +122,7 @@ class PrinterTest : public QObject
     void printedPage();
     void pdfPrinter_data();
     void pdfPrinter();
+    void pdfPrinterAsksInOneDialogStartingFromTheLastName();
     void refusedOrLostJob_data();
     void refusedOrLostJob();
 
@@ -439,6 +441,47 @@ void PrinterTest::pdfPrinter()
                             .arg(ink.top())
                             .arg(ink.right())
                             .arg(ink.bottom())));
+}
+
+// Each job asks in the same dialog window, so that Qt's caches do not grow with each one; it starts
+// from the name accepted last, whatever a cancelled opening left in it.
+void PrinterTest::pdfPrinterAsksInOneDialogStartingFromTheLastName()
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("first.pdf"));
+    TPrinter printer;
+    printer.SetPrinterIndex(kIndexPdf);
+    QList<quintptr> seen;
+    QStringList shown;
+    const auto printAnswering = [&](const QString &name) {
+        const DialogWatch watch = WhenShown(
+            [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+            [&](QWidget *dialog) {
+                seen.append(quintptr(dialog));
+                shown.append(NameFieldText(dialog));
+                if (name.isEmpty()) {
+                    TypeName(dialog, QStringLiteral("typed then cancelled"));
+                    PressEscape(dialog);
+                } else {
+                    TypeNameAndPressEnter(dialog, name);
+                }
+            });
+        return ErrorOf([&] { PrintPage(printer, m_page); });
+    };
+    QCOMPARE(printAnswering(first), QString());
+    QCOMPARE(printAnswering(QString()), QString());
+    QCOMPARE(printAnswering(folder.filePath(QStringLiteral("second.pdf"))), QString());
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[1], seen[0]);
+    QCOMPARE(seen[2], seen[0]);
+    QCOMPARE(shown.mid(1), (QStringList{QStringLiteral("first.pdf"), QStringLiteral("first.pdf")}));
+    QVERIFY(QFileInfo(first).size() > 0);
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("second.pdf"))).size() > 0);
+    QCOMPARE(window.findChildren<QFileDialog *>().size(), 1);
 }
 
 enum class Loss { RejectingQueue, QueueDeleted, ServerStoppedAfterDevice, ServerStoppedBeforeDevice };

@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
@@ -47,12 +46,10 @@ int Cycles()
     return ok && cycles > 0 ? cycles : kDefaultCycles;
 }
 
-// Qt's pixmap cache is bounded (10 MB unless the program sets otherwise) and fills with the icons
-// each new file dialog draws; it is emptied before each reading, so that a reading measures what
-// the program keeps rather than how full that cache happens to be.
+// Read as the program is, caches and all: the program keeps one of each dialog, so Qt's caches fill
+// once and then stay as they are.
 qint64 ResidentKb()
 {
-    QPixmapCache::clear();
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;

@@ -143,6 +143,39 @@ class SavePictureDialogTest : public QObject
         QCOMPARE(dialog->FileName(), first);
     }
 
+    // One dialog window for every opening, so that Qt's caches do not grow with each one; what a
+    // cancelled opening left in it is gone at the next.
+    void everyOpeningIsTheSameDialogStartingFromTheRememberedName()
+    {
+        const QString first = dir.filePath("first.bmp");
+        QList<quintptr> seen;
+        QVERIFY(Open([&](QFileDialog *d) {
+            seen.append(quintptr(d));
+            TypeNameAndPressEnter(d, first);
+        }));
+        QVERIFY(!Open([&](QFileDialog *d) {
+            seen.append(quintptr(d));
+            TypeName(d, dir.filePath("typed then cancelled.bmp"));
+            d->selectNameFilter(QString());
+            PressEscape(d);
+        }));
+        QString shownName;
+        QString shownFilter;
+        QVERIFY(!Open([&](QFileDialog *d) {
+            seen.append(quintptr(d));
+            shownName = NameFieldText(d);
+            shownFilter = d->selectedNameFilter();
+            PressEscape(d);
+        }));
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[1], seen[0]);
+        QCOMPARE(seen[2], seen[0]);
+        QCOMPARE(shownName, QStringLiteral("first.bmp"));
+        QCOMPARE(shownFilter, QStringLiteral("Bitmaps (*.bmp)"));
+        QCOMPARE(dialog->FileName(), first);
+        QCOMPARE(window->findChildren<QFileDialog *>().size(), 1);
+    }
+
     void focusGoesBackToTheControlThatHadIt()
     {
         QVERIFY(!Open([](QFileDialog *d) { PressEscape(d); }));
