@@ -1,0 +1,27 @@
+#!/bin/bash
+# Times start-up: launch to the main window mapped, on a private X server with openbox and no print
+# server, interleaved with a bare Qt program that shows the same texts (the floor).
+# Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]   (a Release build with PARVELA_BENCH=ON)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+runs=${2:-21}
+work=$(mktemp -d /tmp/parvela-startup-bench.XXXXXX)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+scripts/sane-config.sh --only-test "$work/sane" >/dev/null
+export SANE_CONFIG_DIR="$work/sane:" HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+# No print server: the program lists no printers, as on a machine without one.
+export CUPS_SERVER=$work/no-cupsd.sock
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY PRINTER LPDEST
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+"$build/bin/bench_launch_to_mapped" "$runs" "$build/bin/parvela" "$build/bin/bench_bare_window"
