@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "ControlPreload.h"
 
 int main(int argc, char *argv[])
 {
     toolkit::Application Application(argc, argv);
     Application.SetTitle(QStringLiteral("Parvela"));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));
+    const automation::ControlPreload preload;
     Application.CreateForm(Form1);
     const int exitCode = Application.Run(Form1);
     delete Form1;

@@ -2,6 +2,8 @@
 # Times start-up: launch to the main window mapped, on a private X server with openbox and no print
 # server, interleaved with a bare Qt program that shows the same texts (the floor).
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]   (a Release build with PARVELA_BENCH=ON)
+# PARVELA_STARTUP_ALSO names more programs to time in the same runs, such as an older build of the
+# program copied into the same bin folder (its controls are found beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -24,4 +26,4 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
-"$build/bin/bench_launch_to_mapped" "$runs" "$build/bin/parvela" "$build/bin/bench_bare_window"
+"$build/bin/bench_launch_to_mapped" "$runs" "$build/bin/parvela" ${PARVELA_STARTUP_ALSO:-} "$build/bin/bench_bare_window"
