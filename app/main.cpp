@@ -2,9 +2,11 @@
 
 #include "Application.h"
 #include "ControlPreload.h"
+#include "CupsPreload.h"
 
 int main(int argc, char *argv[])
 {
+    const printing::CupsPreload cupsPreload;
     toolkit::Application Application(argc, argv);
     Application.SetTitle(QStringLiteral("Parvela"));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cups/cups.h>
+#include "CupsLibrary.h"
 
 #include <QString>
 
@@ -13,10 +13,10 @@ namespace printing::cups
 {
 
 struct DestFree {
-    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t *dest) const { Api().cupsFreeDests(1, dest); }
 };
 struct DestInfoFree {
-    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t *info) const { Api().cupsFreeDestInfo(info); }
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
 using DestInfoPtr = std::unique_ptr<cups_dinfo_t, DestInfoFree>;

@@ -28,17 +28,17 @@ constexpr int kConnectTimeoutMs = 10000;
 
 int IntegerMember(ipp_t *collection, const char *name)
 {
-    ipp_attribute_t *attribute = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
-    return attribute ? ippGetInteger(attribute, 0) : 0;
+    ipp_attribute_t *attribute = Api().ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+    return attribute ? Api().ippGetInteger(attribute, 0) : 0;
 }
 
 // media-col-default: the paper's size and its unprintable margins, all in hundredths of a millimetre.
 std::optional<QPageLayout> LayoutFromMediaCol(ipp_attribute_t *mediaCol)
 {
-    ipp_t *col = mediaCol ? ippGetCollection(mediaCol, 0) : nullptr;
+    ipp_t *col = mediaCol ? Api().ippGetCollection(mediaCol, 0) : nullptr;
     ipp_attribute_t *sizeAttribute =
-        col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
-    ipp_t *size = sizeAttribute ? ippGetCollection(sizeAttribute, 0) : nullptr;
+        col ? Api().ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+    ipp_t *size = sizeAttribute ? Api().ippGetCollection(sizeAttribute, 0) : nullptr;
     if (!size)
         return std::nullopt;
     const int width = IntegerMember(size, "x-dimension");
@@ -67,8 +67,8 @@ std::optional<QPageLayout> LayoutFromMediaCol(ipp_attribute_t *mediaCol)
 // media-default without a collection: the named paper, margins unknown.
 std::optional<QPageLayout> LayoutFromMedia(ipp_attribute_t *media)
 {
-    const char *keyword = media ? ippGetString(media, 0, nullptr) : nullptr;
-    const pwg_media_t *pwg = keyword ? pwgMediaForPWG(keyword) : nullptr;
+    const char *keyword = media ? Api().ippGetString(media, 0, nullptr) : nullptr;
+    const pwg_media_t *pwg = keyword ? Api().pwgMediaForPWG(keyword) : nullptr;
     if (!pwg || pwg->width <= 0 || pwg->length <= 0)
         return std::nullopt;
     const QPageSize page(QSizeF(pwg->width / kHundredthsOfMmPerMm, pwg->length / kHundredthsOfMmPerMm),
@@ -82,7 +82,7 @@ int ResolutionFrom(ipp_attribute_t *attribute)
         return kFallbackResolution;
     int vertical = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    int horizontal = ippGetResolution(attribute, 0, &vertical, &units);
+    int horizontal = Api().ippGetResolution(attribute, 0, &vertical, &units);
     if (units == IPP_RES_PER_CM)
         horizontal = static_cast<int>(horizontal * kCmPerInch + 0.5);
     if (horizontal < kMinResolution || horizontal > kMaxResolution)
@@ -92,36 +92,51 @@ int ResolutionFrom(ipp_attribute_t *attribute)
 
 void CheckServerReachable()
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+    http_t *http = Api().httpConnect2(Api().cupsServer(), Api().ippPort(), nullptr, AF_UNSPEC, Api().cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
     if (http) {
-        httpClose(http);
+        Api().httpClose(http);
         return;
     }
     // httpConnect2 closes its sockets before it returns, so errno no longer tells why the connection
     // failed; the server's name is what the user can act on.
-    const QString reason = QStringLiteral("無法連線到「%1」").arg(QString::fromLocal8Bit(cupsServer()));
+    const QString reason = QStringLiteral("無法連線到「%1」").arg(QString::fromLocal8Bit(Api().cupsServer()));
     throw toolkit::Error(texts::ServiceUnavailable().arg(reason).toStdString());
+}
+
+// A program without libcups lists no printer, as one without a scheduler does; the built-in printer
+// still works.
+const Library *LoadedApi()
+{
+    try {
+        return &Api();
+    } catch (const toolkit::Error &) {
+        return nullptr;
+    }
 }
 
 } // namespace
 
 QStringList QueueNames()
 {
+    const Library *api = LoadedApi();
+    if (!api)
+        return {};
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = api->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QStringList names;
     for (int i = 0; i < count; ++i) {
         if (!dests[i].instance)
             names.append(QString::fromUtf8(dests[i].name));
     }
-    cupsFreeDests(count, dests);
+    api->cupsFreeDests(count, dests);
     return names;
 }
 
 std::optional<QString> DefaultQueueName()
 {
-    const char *name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+    const Library *api = LoadedApi();
+    const char *name = api ? api->cupsGetDefault2(CUPS_HTTP_DEFAULT) : nullptr;
     if (!name || !*name)
         return std::nullopt;
     QString text = QString::fromUtf8(name);
@@ -135,20 +150,20 @@ DestPtr FindQueue(const QString &name, const QString &notFoundMessage)
     // A name is required: given none, CUPS would quietly take the default destination.
     if (utf8.isEmpty())
         throw toolkit::Error(texts::PrinterNotValid().toStdString());
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
+    DestPtr dest(Api().cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
     if (dest)
         return dest;
     // Without a scheduler libcups looks the name up in the user's own settings and reports it unknown;
     // the user must learn that the service is gone instead.
     CheckServerReachable();
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !notFoundMessage.isEmpty())
+    if (Api().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !notFoundMessage.isEmpty())
         throw toolkit::Error(notFoundMessage.toStdString());
     throw toolkit::Error(ServiceMessage().toStdString());
 }
 
 DestInfoPtr QueueInfo(cups_dest_t *dest)
 {
-    DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
+    DestInfoPtr info(Api().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
     if (!info)
         throw toolkit::Error(ServiceMessage().toStdString());
     return info;
@@ -159,22 +174,22 @@ QueueGeometry Geometry(const QString &queueName)
     const DestPtr dest = FindQueue(queueName, texts::PrinterNotValid());
     const DestInfoPtr info = QueueInfo(dest.get());
     std::optional<QPageLayout> layout =
-        LayoutFromMediaCol(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-col"));
+        LayoutFromMediaCol(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-col"));
     if (!layout)
-        layout = LayoutFromMedia(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA));
+        layout = LayoutFromMedia(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA));
     // A queue that names no paper (a raw queue) takes the document as it comes.
     if (!layout)
         layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     const int resolution =
-        ResolutionFrom(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution"));
+        ResolutionFrom(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution"));
     return {*layout, resolution};
 }
 
 QString ServiceMessage()
 {
-    const ipp_status_t status = cupsLastError();
-    const char *text = cupsLastErrorString();
-    QString message = text && *text ? QString::fromUtf8(text) : QString::fromUtf8(ippErrorString(status));
+    const ipp_status_t status = Api().cupsLastError();
+    const char *text = Api().cupsLastErrorString();
+    QString message = text && *text ? QString::fromUtf8(text) : QString::fromUtf8(Api().ippErrorString(status));
     // When the scheduler cannot be reached, libcups reports only the socket's errno text.
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         message = texts::ServiceUnavailable().arg(message);

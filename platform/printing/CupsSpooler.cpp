@@ -33,7 +33,7 @@ class JobGuard
     ~JobGuard()
     {
         if (m_job > 0)
-            cupsCancelDestJob(CUPS_HTTP_DEFAULT, m_dest, m_job);
+            cups::Api().cupsCancelDestJob(CUPS_HTTP_DEFAULT, m_dest, m_job);
     }
     JobGuard(const JobGuard &) = delete;
     JobGuard &operator=(const JobGuard &) = delete;
@@ -54,21 +54,21 @@ void CupsSpooler::Spool(const QString &printerName, const QByteArray &document)
     const cups::DestInfoPtr info = cups::QueueInfo(dest.get());
 
     int job = 0;
-    if (Failed(cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), &job, "", 0, nullptr)))
+    if (Failed(cups::Api().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), &job, "", 0, nullptr)))
         ThrowServiceMessage();
     JobGuard guard(dest.get(), job);
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, nullptr, CUPS_FORMAT_PDF, 0,
+    if (cups::Api().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, nullptr, CUPS_FORMAT_PDF, 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE)
         ThrowServiceMessage();
     for (qsizetype offset = 0; offset < document.size(); offset += kChunkBytes) {
         const qsizetype length = std::min(kChunkBytes, document.size() - offset);
-        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData() + offset,
+        if (cups::Api().cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData() + offset,
                                  static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
-            cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get());
+            cups::Api().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get());
             ThrowServiceMessage();
         }
     }
-    if (Failed(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get())))
+    if (Failed(cups::Api().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get())))
         ThrowServiceMessage();
     guard.Release();
 }

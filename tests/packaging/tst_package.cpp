@@ -285,7 +285,8 @@ class PackageTest : public QObject
             return value.trimmed();
         };
         QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("parvela"));
-        // From the libraries the program and its controls link (dpkg-shlibdeps), and what Qt loads by name.
+        // From the libraries the program and its controls link (dpkg-shlibdeps), and what the program and Qt
+        // load by name.
         for (const QString &depends :
              {QStringLiteral("libsane1"), QStringLiteral("libcups2"), QStringLiteral("libqt6widgets6"),
               QStringLiteral("qt6-qpa-plugins"), QStringLiteral("fonts-wqy-microhei")})
@@ -323,7 +324,7 @@ class PackageTest : public QObject
     void theInstalledProgramLoadsNoLibraryFromTheStartingFolder()
     {
         const QString program = m_tree->ProgramFolder() + QStringLiteral("/parvela");
-        const QString library = QStringLiteral("libcups.so.2");
+        const QString library = QStringLiteral("libQt6Core.so.6");
         const QString elsewhere = m_temp.filePath(QStringLiteral("elsewhere"));
         const QString planted = m_temp.filePath(QStringLiteral("planted"));
         QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(planted));

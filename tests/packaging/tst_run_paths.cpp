@@ -21,7 +21,7 @@ class RunPathsTest : public QObject
     void aLibraryInTheStartingFolderIsNotLoaded()
     {
         const QString program = QStringLiteral(PARVELA_PROGRAM);
-        const QString library = QStringLiteral("libcups.so.2");
+        const QString library = QStringLiteral("libQt6Core.so.6");
         QTemporaryDir elsewhere;
         QTemporaryDir planted;
         QVERIFY(elsewhere.isValid() && planted.isValid());
