@@ -1,5 +1,7 @@
 #include "KeptFileDialog.h"
 
+#include "SteadyHeaderModel.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -7,6 +9,12 @@
 
 namespace toolkit
 {
+
+KeptFileDialog::KeptFileDialog(QWidget *parent, const QString &caption) : QFileDialog(parent, caption)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setProxyModel(new SteadyHeaderModel(this));
+}
 
 int KeptFileDialog::ExecuteModal()
 {

@@ -10,7 +10,8 @@ namespace toolkit
 class KeptFileDialog : public QFileDialog
 {
   public:
-    using QFileDialog::QFileDialog;
+    // Always Qt's own dialog, the same on every desktop, and one that tests can drive.
+    explicit KeptFileDialog(QWidget *parent = nullptr, const QString &caption = QString());
 
     // Runs the dialog modally; afterwards the window and the control that had the focus before it have
     // it again, with or without a window manager to hand it over.

@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using toolkit::SavePictureDialog;
@@ -174,6 +177,31 @@ class SavePictureDialogTest : public QObject
         QCOMPARE(shownFilter, QStringLiteral("Bitmaps (*.bmp)"));
         QCOMPARE(dialog->FileName(), first);
         QCOMPARE(window->findChildren<QFileDialog *>().size(), 1);
+    }
+
+    // Every paint of the file list asks its header for a picture; a new picture each time would take a
+    // new entry in Qt's pixmap cache each time, for as long as the program runs.
+    void theFileListsHeaderPictureIsMadeOnce()
+    {
+        // Taken as the header takes it: an icon, or else a pixmap.
+        const auto headerPicture = [](QFileDialog *d) -> qint64 {
+            const auto *list = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (!list)
+                return 0;
+            const QVariant picture = list->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole);
+            const QIcon icon = qvariant_cast<QIcon>(picture);
+            return icon.isNull() ? qvariant_cast<QPixmap>(picture).cacheKey() : icon.cacheKey();
+        };
+        QList<qint64> pictures;
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(!Open([&](QFileDialog *d) {
+                pictures << headerPicture(d) << headerPicture(d);
+                PressEscape(d);
+            }));
+        }
+        QCOMPARE(pictures.size(), 4);
+        QVERIFY(pictures[0] != 0);
+        QCOMPARE(pictures.count(pictures[0]), 4);
     }
 
     void focusGoesBackToTheControlThatHadIt()
