@@ -71,6 +71,11 @@ void checkStatus(SANE_Status status, const QString &context)
 {
     if (status == SANE_STATUS_GOOD)
         return;
+    throwStatus(status, context);
+}
+
+void throwStatus(SANE_Status status, const QString &context)
+{
     throw ScanError(status, composedMessage(status, context));
 }
 

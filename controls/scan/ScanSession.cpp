@@ -123,7 +123,7 @@ void ScanSession::read(FrameAssembler &assembler, const Progress &progress)
                 continue;
             }
             if (std::chrono::steady_clock::now() - lastData > m_silenceLimit)
-                checkStatus(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器停止傳送資料"));
+                throwStatus(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器停止傳送資料"));
             std::this_thread::sleep_for(kEmptyReadPause);
         }
         assembler.endFrame();

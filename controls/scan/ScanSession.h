@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QImage>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
