@@ -95,9 +95,9 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
         throwUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
     if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine)
         throwUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
-    const std::int64_t neededBytes =
-        (std::int64_t{p.pixels_per_line} * samplesPerPixel(format) * p.depth + 7) / 8;
-    if (p.bytes_per_line < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
+    const std::uint64_t neededBytes = raster::RowBytes(static_cast<std::uint64_t>(p.pixels_per_line),
+                                                       static_cast<unsigned>(samplesPerPixel(format) * p.depth));
+    if (p.bytes_per_line < 0 || static_cast<std::uint64_t>(p.bytes_per_line) < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
         throwUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
 
     const Output output =
@@ -190,7 +190,7 @@ void FrameAssembler::addRow(const std::uint8_t *in)
     const int depth = m_frameDepth;
     switch (m_output) {
     case Output::Mono:
-        std::memcpy(out, in, static_cast<std::size_t>((m_width + 7) / 8));
+        std::memcpy(out, in, static_cast<std::size_t>(raster::RowBytes(static_cast<std::uint64_t>(m_width), 1)));
         break;
     case Output::Gray8:
         for (std::int64_t x = 0; x < m_width; ++x)

@@ -104,8 +104,8 @@ void PageFile::addRow(const std::uint8_t *row)
         return;
     // Only the pixels are taken: what lies past them in the caller's row is not the page's, and the
     // file's padding stays zero.
-    const auto pixelBytes =
-        static_cast<std::size_t>((std::int64_t{m_format->width} * m_format->bitsPerPixel + 7) / 8);
+    const auto pixelBytes = static_cast<std::size_t>(raster::RowBytes(
+        static_cast<std::uint64_t>(m_format->width), static_cast<unsigned>(m_format->bitsPerPixel)));
     if (m_swapRedBlue) {
         for (std::size_t i = 0; i < pixelBytes; i += 3) {
             m_row[i] = row[i + 2];

@@ -1,5 +1,6 @@
 #include "BmpLayout.h"
 
+#include "BmpInfoHeader.h"
 #include "Errors.h"
 #include "LittleEndian.h"
 #include "RasterLimits.h"
@@ -15,8 +16,6 @@ namespace raster
 namespace
 {
 
-// Headers from the fourth version on carry the colour masks in bytes 40 to 51.
-constexpr std::uint32_t kMasksInHeaderEnd = kBmpInfoHeaderSize + kBmpMasksSize;
 constexpr std::uint64_t kMaxColorTable = 256; // what an 8-bit index reaches
 
 void ReadExactly(ByteSource &source, std::uint64_t offset, std::uint8_t *buffer, std::size_t size)
@@ -40,55 +39,20 @@ bool FitsCompression(BmpCompression compression, int bitsPerPixel)
     return false;
 }
 
-struct BitmapHeader {
-    std::uint32_t size = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint16_t planes = 0;
-    std::uint16_t bitsPerPixel = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    std::int32_t pixelsPerMeterX = 0;
-    std::int32_t pixelsPerMeterY = 0;
-    std::uint32_t colorsUsed = 0;
-    bool hasMasks = false;
-    ColorMasks masks;
-};
-
-BitmapHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
+BmpInfoHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
 {
-    std::array<std::uint8_t, kMasksInHeaderEnd> h{};
+    std::array<std::uint8_t, kBmpParsedHeaderBytes> h{};
     ReadExactly(source, at, h.data(), 4);
-    BitmapHeader header;
-    header.size = ReadU32(h.data());
-    if (header.size == kBmpCoreHeaderSize) {
-        ReadExactly(source, at, h.data(), kBmpCoreHeaderSize);
-        header.width = ReadU16(h.data() + 4);
-        header.height = ReadU16(h.data() + 6);
-        header.planes = ReadU16(h.data() + 8);
-        header.bitsPerPixel = ReadU16(h.data() + 10);
-        return header;
+    const std::uint32_t size = ReadU32(h.data());
+    if (size != kBmpCoreHeaderSize) {
+        if (size < kBmpInfoHeaderSize)
+            throw InvalidGraphic();
+        // The whole header is read, however long it says it is.
+        if (size > source.Size() - at)
+            throw ReadError();
     }
-    if (header.size < kBmpInfoHeaderSize)
-        throw InvalidGraphic();
-    // The whole header is read, however long it says it is.
-    if (header.size > source.Size() - at)
-        throw ReadError();
-    ReadExactly(source, at, h.data(), std::min<std::size_t>(header.size, h.size()));
-    header.width = ReadI32(h.data() + 4);
-    header.height = ReadI32(h.data() + 8);
-    header.planes = ReadU16(h.data() + 12);
-    header.bitsPerPixel = ReadU16(h.data() + 14);
-    header.compression = ReadU32(h.data() + 16);
-    header.imageSize = ReadU32(h.data() + 20);
-    header.pixelsPerMeterX = ReadI32(h.data() + 24);
-    header.pixelsPerMeterY = ReadI32(h.data() + 28);
-    header.colorsUsed = ReadU32(h.data() + 32);
-    if (header.size >= kMasksInHeaderEnd) {
-        header.hasMasks = true;
-        header.masks = {ReadU32(h.data() + 40), ReadU32(h.data() + 44), ReadU32(h.data() + 48)};
-    }
-    return header;
+    ReadExactly(source, at, h.data(), std::min<std::size_t>(size, h.size()));
+    return ParseBmpInfoHeader(h.data());
 }
 
 // Keeps the first entries that a pixel can index, up to maxKept; the rest are skipped over.
@@ -125,7 +89,7 @@ BmpLayout ReadBmpLayout(ByteSource &source)
         throw InvalidGraphic();
 
     std::uint64_t at = kBmpFileHeaderSize;
-    const BitmapHeader header = ReadBitmapHeader(source, at);
+    const BmpInfoHeader header = ReadBitmapHeader(source, at);
     at += header.size;
 
     if (header.planes != 1 || !IsSupportedDepth(header.bitsPerPixel))

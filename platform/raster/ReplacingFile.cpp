@@ -194,4 +194,13 @@ void ReplacingFile::CopyOverTarget()
         throw WriteError(errno);
 }
 
+void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink &)> &write)
+{
+    ReplacingFile file(fileName);
+    FileSink sink(file.Descriptor());
+    write(sink);
+    sink.Flush();
+    file.Commit();
+}
+
 } // namespace raster

@@ -4,6 +4,7 @@
 #include "ByteSink.h"
 #include "Errors.h"
 #include "PixelReader.h"
+#include "RasterLimits.h"
 #include "ReplacingFile.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std:
             std::memcpy(out[j] + 3 * i, in[i] + 3 * j, 3);
 }
 
+std::size_t PackedBytes(int pixels, int bits)
+{
+    return static_cast<std::size_t>(RowBytes(static_cast<std::uint64_t>(pixels), static_cast<unsigned>(bits)));
+}
+
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
 class RowNormaliser
 {
@@ -100,7 +106,7 @@ class RowNormaliser
     {
         const int width = m_source.width;
         if (m_source.bitsPerPixel == m_outBits) {
-            std::copy_n(in, (std::size_t(width) * std::size_t(m_outBits) + 7) / 8, out);
+            std::copy_n(in, PackedBytes(width, m_outBits), out);
         } else if (m_source.bitsPerPixel == 4) {
             for (int x = 0; x < width; ++x)
                 out[x] = static_cast<std::uint8_t>(x & 1 ? in[x >> 1] & 0x0F : in[x >> 1] >> 4);
@@ -119,11 +125,6 @@ class RowNormaliser
     PixelReader m_reader;
     int m_outBits;
 };
-
-std::size_t PackedBytes(int pixels, int bits)
-{
-    return (std::size_t(pixels) * std::size_t(bits) + 7) / 8;
-}
 
 class TurnedWriter
 {
