@@ -87,13 +87,8 @@ HResult ImgEditControl::Load(const QByteArray &designData)
         return automation::E_INVALIDARG;
     if (auto it = properties->find(QString::fromLatin1(ImageControlProperty)); it != properties->end())
         m_imageControl = it->second;
-    if (auto it = properties->find(QString::fromLatin1(ZoomProperty)); it != properties->end()) {
-        bool ok = false;
-        const float zoom = it->second.toFloat(&ok);
-        if (!ok || zoom <= 0)
-            return automation::E_INVALIDARG;
-        m_zoom = zoom;
-    }
+    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
+        return automation::E_INVALIDARG;
     return automation::S_OK;
 }
 

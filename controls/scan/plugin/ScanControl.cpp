@@ -86,12 +86,8 @@ HResult ScanControl::Load(const QByteArray &designData)
     };
     m_destImageControl = text(DestImageControlProperty);
     m_image = text(ImageProperty);
-    if (const QString zoom = text(ZoomProperty); !zoom.isEmpty()) {
-        bool ok = false;
-        m_zoom = zoom.toFloat(&ok);
-        if (!ok || !(m_zoom > 0))
-            return automation::E_INVALIDARG;
-    }
+    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
+        return automation::E_INVALIDARG;
     return automation::S_OK;
 }
 
