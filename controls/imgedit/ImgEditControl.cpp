@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <thread>
 
 using automation::DispParams;
@@ -221,23 +222,11 @@ QImage ImgEditControl::Picture(ShownFile &file) const
         return picture;
     }
     const int half = size.height() / 2;
-    std::exception_ptr lowerFailed;
-    std::thread lower([&] {
-        try {
-            fill(half, size.height() - half);
-        } catch (...) {
-            lowerFailed = std::current_exception();
-        }
-    });
-    try {
-        fill(0, half);
-    } catch (...) {
-        lower.join();
-        throw;
-    }
-    lower.join();
-    if (lowerFailed)
-        std::rethrow_exception(lowerFailed);
+    // The future waits for the lower half however this thread leaves, so neither half outlives the
+    // picture; when both fail, the upper half's failure is the one reported.
+    std::future<void> lower = std::async(std::launch::async, fill, half, size.height() - half);
+    fill(0, half);
+    lower.get();
     return picture;
 }
 
