@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace scan
 {
@@ -22,10 +21,29 @@ constexpr std::int64_t kMaxBytesPerLine = kMaxPixelsPerLine * 3 * 2;
 constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kFullIntensity = 0xff;
+constexpr int kGreys = 256;
+
+// Where a colour's sample lies in a 24-bit BMP pixel, which stores blue, green, red.
+constexpr int kRedByte = 2;
+constexpr int kGreenByte = 1;
+constexpr int kBlueByte = 0;
 
 int channelOf(int format)
 {
     return format == SANE_FRAME_RED ? 0 : format == SANE_FRAME_GREEN ? 1 : 2;
+}
+
+int pixelByteOf(int format)
+{
+    return format == SANE_FRAME_RED ? kRedByte : format == SANE_FRAME_GREEN ? kGreenByte : kBlueByte;
+}
+
+// SANE's colour pixel is red, green, blue; the file's is blue, green, red.
+void putBgr(std::uint8_t *out, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    out[kRedByte] = red;
+    out[kGreenByte] = green;
+    out[kBlueByte] = blue;
 }
 
 int samplesPerPixel(int format)
@@ -73,6 +91,21 @@ int dotsPerMetreOf(int dotsPerInch)
 
 } // namespace
 
+raster::ColorTable lineartColors()
+{
+    return {raster::RgbQuad{0xff, 0xff, 0xff, 0}, raster::RgbQuad{0, 0, 0, 0}};
+}
+
+raster::ColorTable greyColors()
+{
+    raster::ColorTable greys(kGreys);
+    for (int i = 0; i < kGreys; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        greys[static_cast<std::size_t>(i)] = raster::RgbQuad{level, level, level, 0};
+    }
+    return greys;
+}
+
 int frameFormatOf(const SANE_Parameters &parameters)
 {
     static_assert(sizeof parameters.format == sizeof(int));
@@ -105,16 +138,16 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
     if (m_output == Output::None) {
         m_output = output;
         m_width = p.pixels_per_line;
-        // Rows padded to 32 bits are QImage's layout, so the image can take the rows as they are.
+        // Rows padded to 32 bits are the file's layout, so a writer can take the rows as they are.
         const unsigned bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
         m_stride =
             static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), bitsPerPixel));
         if (p.lines > 0 && m_stride * p.lines > kMaxImageBytes)
             throwTooLarge();
-        m_streaming = m_sink && !isThreePassFrame(format);
+        m_streaming = !isThreePassFrame(format);
         if (m_streaming) {
             m_streamRow.assign(static_cast<std::size_t>(m_stride), 0);
-            m_sink->begin(rowFormat(p.lines > 0 ? p.lines : -1, m_dotsPerInch));
+            m_sink.begin(pageFormat(p.lines > 0 ? p.lines : 0));
         } else if (p.lines > 0) {
             m_pixels.reserve(static_cast<std::size_t>(m_stride * p.lines));
         }
@@ -198,34 +231,47 @@ void FrameAssembler::addRow(const std::uint8_t *in)
         break;
     case Output::Rgb888:
         if (isThreePassFrame(m_frameFormat)) {
-            const int channel = channelOf(m_frameFormat);
+            const int at = pixelByteOf(m_frameFormat);
             for (std::int64_t x = 0; x < m_width; ++x)
-                out[x * 3 + channel] = sample8(in, x, depth);
+                out[x * 3 + at] = sample8(in, x, depth);
         } else if (depth == 8) {
-            std::memcpy(out, in, static_cast<std::size_t>(m_width) * 3);
+            for (std::int64_t x = 0; x < m_width; ++x, in += 3)
+                putBgr(out + x * 3, in[0], in[1], in[2]);
         } else {
-            for (std::int64_t i = 0; i < std::int64_t{m_width} * 3; ++i)
-                out[i] = sample8(in, i, depth);
+            for (std::int64_t x = 0; x < m_width; ++x)
+                putBgr(out + x * 3, sample8(in, x * 3, depth), sample8(in, x * 3 + 1, depth),
+                       sample8(in, x * 3 + 2, depth));
         }
         break;
     case Output::None:
         return;
     }
     if (m_streaming)
-        m_sink->addRow(out);
+        m_sink.addRow(out);
 }
 
-RowFormat FrameAssembler::rowFormat(int height, int dotsPerInch) const
+raster::DibFormat FrameAssembler::pageFormat(int height) const
 {
-    RowFormat format;
-    format.format = m_output == Output::Mono    ? QImage::Format_Mono
-                    : m_output == Output::Gray8 ? QImage::Format_Grayscale8
-                                                : QImage::Format_RGB888;
+    raster::DibFormat format;
     format.width = m_width;
     format.height = height;
-    format.stride = m_stride;
-    format.dotsPerMetreX = dotsPerMetreOf(dotsPerInch);
-    format.dotsPerMetreY = format.dotsPerMetreX;
+    format.order = raster::RowOrder::TopDown;
+    switch (m_output) {
+    case Output::Mono:
+        format.bitsPerPixel = 1;
+        format.colors = lineartColors();
+        break;
+    case Output::Gray8:
+        format.bitsPerPixel = 8;
+        format.colors = greyColors();
+        break;
+    case Output::Rgb888:
+    case Output::None:
+        format.bitsPerPixel = 24;
+        break;
+    }
+    format.pixelsPerMeterX = dotsPerMetreOf(m_dotsPerInch);
+    format.pixelsPerMeterY = format.pixelsPerMeterX;
     return format;
 }
 
@@ -233,40 +279,11 @@ void FrameAssembler::finish()
 {
     if (m_rows == 0)
         throwNoImage();
-    if (!m_sink || m_streaming)
+    if (m_streaming)
         return;
-    m_sink->begin(rowFormat(m_rows, m_dotsPerInch));
+    m_sink.begin(pageFormat(m_rows));
     for (int row = 0; row < m_rows; ++row)
-        m_sink->addRow(m_pixels.data() + std::int64_t{row} * m_stride);
-}
-
-QImage FrameAssembler::takeImage(int dotsPerInch)
-{
-    if (m_rows == 0 || m_streaming)
-        throwNoImage();
-
-    const QImage::Format format = rowFormat(m_rows, dotsPerInch).format;
-    m_pixels.resize(static_cast<std::size_t>(m_stride * m_rows));
-    m_pixels.shrink_to_fit();
-    // The image takes over the assembled rows instead of copying them: a page at a high
-    // resolution is hundreds of megabytes.
-    auto store = std::make_unique<std::vector<std::uint8_t>>(std::move(m_pixels));
-    QImage image(
-        store->data(), m_width, m_rows, static_cast<qsizetype>(m_stride), format,
-        [](void *data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, store.get());
-    if (image.isNull())
-        throwTooLarge();
-    store.release();
-
-    if (format == QImage::Format_Mono)
-        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    if (dotsPerInch > 0) {
-        const int dotsPerMetre = dotsPerMetreOf(dotsPerInch);
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-    }
-    *this = FrameAssembler();
-    return image;
+        m_sink.addRow(m_pixels.data() + std::int64_t{row} * m_stride);
 }
 
 } // namespace scan

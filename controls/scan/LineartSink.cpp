@@ -1,24 +1,22 @@
 #include "LineartSink.h"
 
-#include "RasterLimits.h"
-
 #include <algorithm>
 
 namespace scan
 {
 
-void LineartSink::begin(const RowFormat &format)
+void LineartSink::begin(const raster::DibFormat &format)
 {
-    m_converting = format.format == QImage::Format_Grayscale8;
+    m_converting = format.bitsPerPixel == 8;
     if (!m_converting) {
         m_target.begin(format);
         return;
     }
-    RowFormat lineart = format;
-    lineart.format = QImage::Format_Mono;
-    lineart.stride = static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(format.width), 1));
+    raster::DibFormat lineart = format;
+    lineart.bitsPerPixel = 1;
+    lineart.colors = lineartColors();
     m_width = format.width;
-    m_row.assign(static_cast<std::size_t>(lineart.stride), 0);
+    m_row.assign(lineart.Stride(), 0);
     m_target.begin(lineart);
 }
 

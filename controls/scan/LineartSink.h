@@ -22,7 +22,7 @@ class LineartSink final : public RowSink
 
     explicit LineartSink(RowSink &target) : m_target(target) {}
 
-    void begin(const RowFormat &format) override;
+    void begin(const raster::DibFormat &format) override;
     void addRow(const std::uint8_t *row) override;
 
   private:

@@ -23,8 +23,6 @@ namespace scan
 namespace
 {
 
-constexpr int kGreys = 256;
-
 // Qt's BMP writer, which wrote the pages before, counts every table entry as important; the field is
 // kept so, so that a page stays the file it was apart from its row order.
 constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
@@ -32,18 +30,6 @@ constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
 QString reasonFor(const raster::Error &error)
 {
     return QString::fromStdString(raster::WriteFailureReason(error.Code()));
-}
-
-raster::ColorTable tableFor(QImage::Format format)
-{
-    if (format == QImage::Format_Mono) // a set bit is black, as the scanner sends lineart
-        return {raster::RgbQuad{0xff, 0xff, 0xff, 0}, raster::RgbQuad{0, 0, 0, 0}};
-    raster::ColorTable greys(kGreys);
-    for (int i = 0; i < kGreys; ++i) {
-        const auto level = static_cast<std::uint8_t>(i);
-        greys[static_cast<std::size_t>(i)] = raster::RgbQuad{level, level, level, 0};
-    }
-    return greys;
 }
 
 } // namespace
@@ -55,32 +41,15 @@ PageFile::PageFile(const QString &path)
 
 PageFile::~PageFile() = default;
 
-void PageFile::begin(const RowFormat &rows)
+void PageFile::begin(const raster::DibFormat &rows)
 {
-    auto format = std::make_unique<raster::DibFormat>();
-    switch (rows.format) {
-    case QImage::Format_Mono:
-        format->bitsPerPixel = 1;
-        break;
-    case QImage::Format_Grayscale8:
-        format->bitsPerPixel = 8;
-        break;
-    case QImage::Format_RGB888:
-        format->bitsPerPixel = 24;
-        break;
-    default:
+    if (rows.bitsPerPixel != 1 && rows.bitsPerPixel != 8 && rows.bitsPerPixel != 24)
         throw ScanError(SANE_STATUS_INVAL, m_failure + QStringLiteral("：沒有影像"));
-    }
-    if (format->bitsPerPixel <= 8)
-        format->colors = tableFor(rows.format);
-    format->width = rows.width;
+    auto format = std::make_unique<raster::DibFormat>(rows);
     // Until the last row the header holds what is known; a height still unknown is put in at commit.
     format->height = std::max(rows.height, 0);
     format->order = raster::RowOrder::TopDown;
-    format->pixelsPerMeterX = rows.dotsPerMetreX;
-    format->pixelsPerMeterY = rows.dotsPerMetreY;
     m_heightKnown = rows.height > 0;
-    m_swapRedBlue = rows.format == QImage::Format_RGB888;
     m_row.assign(format->Stride(), 0);
     m_format = std::move(format);
 
@@ -106,15 +75,7 @@ void PageFile::addRow(const std::uint8_t *row)
     // file's padding stays zero.
     const auto pixelBytes = static_cast<std::size_t>(raster::RowBytes(
         static_cast<std::uint64_t>(m_format->width), static_cast<unsigned>(m_format->bitsPerPixel)));
-    if (m_swapRedBlue) {
-        for (std::size_t i = 0; i < pixelBytes; i += 3) {
-            m_row[i] = row[i + 2];
-            m_row[i + 1] = row[i + 1];
-            m_row[i + 2] = row[i];
-        }
-    } else {
-        std::memcpy(m_row.data(), row, pixelBytes);
-    }
+    std::memcpy(m_row.data(), row, pixelBytes);
     try {
         m_sink->Write(m_row.data(), m_row.size());
     } catch (const raster::Error &error) {

@@ -2,7 +2,6 @@
 
 #include "FrameAssembler.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -15,16 +14,15 @@ namespace raster
 class Error;
 class FileSink;
 class ReplacingFile;
-struct DibFormat;
 } // namespace raster
 
 namespace scan
 {
 
-// A scanned page written into its BMP file row by row, as the rows arrive: lineart (Mono) as
-// 1 bit per pixel with a white/black table, grey (Grayscale8) as 8 bits with a 256-entry grey
-// table, colour (RGB888) as 24 bits, the resolution in the header. The rows are stored top row
-// first (a negative height), so no row waits for the ones below it. A page whose height was not
+// A scanned page written into its BMP file row by row, as the rows arrive, in the format the rows
+// come in: lineart as 1 bit per pixel with a white/black table, grey as 8 bits with a 256-entry grey
+// table, colour as 24 bits, the resolution in the header. The rows are stored top row first (a
+// negative height), so no row waits for the ones below it. A page whose height was not
 // known at begin(), or that ended with another number of rows, has its header put right before
 // the commit.
 //
@@ -39,7 +37,7 @@ class PageFile final : public RowSink
     PageFile(const PageFile &) = delete;
     PageFile &operator=(const PageFile &) = delete;
 
-    void begin(const RowFormat &format) override;
+    void begin(const raster::DibFormat &format) override;
     void addRow(const std::uint8_t *row) override;
 
     // Puts the page in place. `stillWanted`, when given, is asked just before the rename: false
@@ -55,7 +53,6 @@ class PageFile final : public RowSink
     std::unique_ptr<raster::ReplacingFile> m_file;
     std::unique_ptr<raster::FileSink> m_sink;
     std::unique_ptr<raster::DibFormat> m_format;
-    bool m_swapRedBlue = false;
     bool m_heightKnown = false;
     int m_rows = 0;
     std::vector<std::uint8_t> m_row;

@@ -197,9 +197,11 @@ void feed(scan::FrameAssembler &assembler, const std::vector<Frame> &frames, Rea
 
 QImage assemble(const std::vector<Frame> &frames, ReadSize size)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 150);
     feed(assembler, frames, size);
-    return assembler.takeImage(150);
+    assembler.finish();
+    return sink.image();
 }
 
 // The frames streamed into a page file at `path`, as a scan writes them.
@@ -341,12 +343,7 @@ TEST(FrameAssembler, LineartKeepsOneBitWithWhiteAtIndexZeroAndBlackAtIndexOne)
 
 TEST(FrameAssembler, ResolutionGoesIntoTheImageInDotsPerMetre)
 {
-    scan::FrameAssembler assembler;
-    const Frame frame = framesOf({"grey_depth_8", SANE_FRAME_GRAY, 8}).front();
-    assembler.beginFrame(frame.parameters);
-    assembler.addBytes(frame.bytes);
-    assembler.endFrame();
-    const QImage image = assembler.takeImage(150);
+    const QImage image = assemble(framesOf({"grey_depth_8", SANE_FRAME_GRAY, 8}), ReadSize::WholeFrame);
     EXPECT_EQ(image.dotsPerMeterX(), 5906); // 150 / 0.0254, rounded
     EXPECT_EQ(image.dotsPerMeterY(), 5906);
 }
@@ -355,11 +352,7 @@ TEST(FrameAssembler, RowLeftIncompleteAtTheEndOfAFrameIsDropped)
 {
     Frame frame = framesOf({"unknown height", SANE_FRAME_GRAY, 8, "RGB", true}).front();
     frame.bytes.resize(frame.bytes.size() - 2);
-    scan::FrameAssembler assembler;
-    assembler.beginFrame(frame.parameters);
-    assembler.addBytes(frame.bytes);
-    assembler.endFrame();
-    EXPECT_EQ(assembler.takeImage(0).height(), kHeight - 1);
+    EXPECT_EQ(assemble({frame}, ReadSize::WholeFrame).height(), kHeight - 1);
 }
 
 TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
@@ -377,20 +370,6 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
     }
     EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
-}
-
-TEST(FrameAssembler, ImageTakenOutliveTheAssembler)
-{
-    QImage image;
-    {
-        scan::FrameAssembler assembler;
-        const Frame frame = framesOf({"rgb", SANE_FRAME_RGB, 8}).front();
-        assembler.beginFrame(frame.parameters);
-        assembler.addBytes(frame.bytes);
-        assembler.endFrame();
-        image = assembler.takeImage(0);
-    }
-    EXPECT_EQ(image.pixel(4, 2), expectedPixel({"rgb", SANE_FRAME_RGB, 8}, 4, 2));
 }
 
 // Frames that a broken or unknown backend could send: refused with a ScanError, never assembled.
@@ -420,7 +399,8 @@ class FrameAssemblerRefusal : public ::testing::TestWithParam<Refusal>
 
 TEST_P(FrameAssemblerRefusal, ThrowsScanError)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 0);
     const auto feed = [&] {
         for (const SANE_Parameters &p : GetParam().frames) {
             assembler.beginFrame(p);
@@ -428,7 +408,7 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanError)
             assembler.addBytes(bytes);
             assembler.endFrame();
         }
-        assembler.takeImage(0);
+        assembler.finish();
     };
     EXPECT_THROW(feed(), scan::ScanError);
 }
@@ -470,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameAssembler, RefusesAHeightBeyondWhatMemoryShouldHold)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 0);
     SANE_Parameters p = params(SANE_FRAME_RGB, 8, 100000, 300000);
     p.lines = 100000;
     EXPECT_THROW(assembler.beginFrame(p), scan::ScanError);

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // height before the last row, and a device may end early or late.
 struct Announced {
     const char *name;
-    int height; // -1: unknown
+    int height; // 0: unknown
 };
 
 class PageFileHeights : public ::testing::TestWithParam<Announced>
@@ -133,8 +133,7 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     {
         scan::PageFile file(path);
-        file.begin({QImage::Format_Grayscale8, kWidth, GetParam().height, page.bytesPerLine(), kDotsPerMetre,
-                    kDotsPerMetre});
+        file.begin(scantest::pageFormatOf(page, GetParam().height));
         for (int y = 0; y < kHeight; ++y)
             file.addRow(page.constScanLine(y));
         file.commit();
@@ -152,7 +151,7 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
-                         ::testing::Values(Announced{"unknown_until_the_last_row", -1},
+                         ::testing::Values(Announced{"unknown_until_the_last_row", 0},
                                            Announced{"fewer_rows_announced_than_came", kHeight - 1},
                                            Announced{"more_rows_announced_than_came", kHeight + 2}),
                          [](const auto &row) { return std::string(row.param.name); });
@@ -199,12 +198,12 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
 // put a partial page in place of the old one.
 TEST(PageFile, PageThatLostARowCannotBeCommitted)
 {
-    const QImage page = picture(QImage::Format_RGB888).scaled(4000, 10);
+    const QImage page = scantest::inRowOrder(picture(QImage::Format_RGB888).scaled(4000, 10));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     scan::PageFile file(path);
-    file.begin({QImage::Format_RGB888, page.width(), page.height(), page.bytesPerLine(), 0, 0});
+    file.begin(scantest::pageFormatOf(picture(QImage::Format_RGB888).scaled(4000, 10), page.height()));
     {
         const scantest::FileSizeLimit limit(20000);
         ASSERT_TRUE(limit.isSet());
