@@ -1,7 +1,7 @@
 #include "ScanRunner.h"
 
 #include "LineartSink.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanSession.h"

@@ -1,7 +1,7 @@
 #include "ScanTestSupport.h"
 
 #include "FrameAssembler.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // 1, 2 and 3 bytes, a row minus one, a row plus one and the whole frame, must give the same image.
 
 #include "FrameAssembler.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 

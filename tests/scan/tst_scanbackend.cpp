@@ -3,7 +3,7 @@
 // built beside this test (a failure in the middle of the image).
 
 #include "DeviceList.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"

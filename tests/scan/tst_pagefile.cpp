@@ -1,7 +1,7 @@
-// The page writer: each scanned format is checked down to the header fields, and a failed write
+// The page file: each scanned format is checked down to the header fields, and a failed write
 // must leave nothing.
 
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 
@@ -60,11 +60,11 @@ struct Stored {
     int paletteEntries;
 };
 
-class PageWriterFormats : public ::testing::TestWithParam<Stored>
+class PageFileFormats : public ::testing::TestWithParam<Stored>
 {
 };
 
-TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
+TEST_P(PageFileFormats, WritesTheBmpFieldsAndPixels)
 {
     const Stored &row = GetParam();
     QTemporaryDir dir;
@@ -104,7 +104,7 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ScannedFormats, PageWriterFormats,
+    ScannedFormats, PageFileFormats,
     ::testing::Values(
         Stored{"lineart_as_1_bit_white_then_black",
                picture(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}), 1, 2},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
                                            Announced{"more_rows_announced_than_came", kHeight + 2}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
+TEST(PageFile, ReplacesAnExistingFileAsAWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
@@ -166,7 +166,7 @@ TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
+TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
@@ -181,7 +181,7 @@ TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, FailureThrowsAndLeavesNoFile)
+TEST(PageFile, FailureThrowsAndLeavesNoFile)
 {
     QTemporaryDir dir;
     const QString missingFolder = dir.filePath(QStringLiteral("gone/0.bmp"));
@@ -222,7 +222,7 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)
+TEST(PageFile, NullImageIsRefusedAndAnExistingFileUntouched)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));

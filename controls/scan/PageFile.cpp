@@ -1,4 +1,4 @@
-#include "PageWriter.h"
+#include "PageFile.h"
 
 #include "ScanError.h"
 
