@@ -27,7 +27,7 @@ namespace
 // kept so, so that a page stays the file it was apart from its row order.
 constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
 
-QString reasonFor(const raster::Error &error)
+QString ReasonFor(const raster::Error &error)
 {
     return QString::fromStdString(raster::WriteFailureReason(error.Code()));
 }
@@ -41,7 +41,7 @@ PageFile::PageFile(const QString &path)
 
 PageFile::~PageFile() = default;
 
-void PageFile::begin(const raster::DibFormat &rows)
+void PageFile::Begin(const raster::DibFormat &rows)
 {
     if (rows.bitsPerPixel != 1 && rows.bitsPerPixel != 8 && rows.bitsPerPixel != 24)
         throw ScanError(SANE_STATUS_INVAL, m_failure + QStringLiteral("：沒有影像"));
@@ -57,17 +57,17 @@ void PageFile::begin(const raster::DibFormat &rows)
         m_file = std::make_unique<raster::ReplacingFile>(QFile::encodeName(m_path).toStdString(),
                                                          raster::ReplacingFile::Link::Follow);
     } catch (const raster::Error &error) {
-        throw ScanError(SANE_STATUS_ACCESS_DENIED, m_failure + QStringLiteral("：") + reasonFor(error));
+        throw ScanError(SANE_STATUS_ACCESS_DENIED, m_failure + QStringLiteral("：") + ReasonFor(error));
     }
     m_sink = std::make_unique<raster::FileSink>(m_file->Descriptor());
     try {
         raster::WriteBitmapHeaders(*m_format, kPageStyle, *m_sink);
     } catch (const raster::Error &error) {
-        failWriting(error);
+        FailWriting(error);
     }
 }
 
-void PageFile::addRow(const std::uint8_t *row)
+void PageFile::AddRow(const std::uint8_t *row)
 {
     if (!m_sink)
         return;
@@ -79,12 +79,12 @@ void PageFile::addRow(const std::uint8_t *row)
     try {
         m_sink->Write(m_row.data(), m_row.size());
     } catch (const raster::Error &error) {
-        failWriting(error);
+        FailWriting(error);
     }
     ++m_rows;
 }
 
-void PageFile::commit(const std::function<bool()> &stillWanted)
+void PageFile::Commit(const std::function<bool()> &stillWanted)
 {
     if (!m_sink || m_rows == 0)
         throw ScanError(SANE_STATUS_INVAL, m_failure + QStringLiteral("：沒有影像"));
@@ -95,28 +95,28 @@ void PageFile::commit(const std::function<bool()> &stillWanted)
             raster::WriteBitmapHeadersAt(*m_format, kPageStyle, m_file->Descriptor());
         }
     } catch (const raster::Error &error) {
-        failWriting(error);
+        FailWriting(error);
     }
     if (stillWanted && !stillWanted()) {
-        discard();
+        Discard();
         throw ScanError(SANE_STATUS_CANCELLED);
     }
     try {
         m_file->Commit();
     } catch (const raster::Error &error) {
-        failWriting(error);
+        FailWriting(error);
     }
     m_sink.reset();
     m_file.reset();
 }
 
-void PageFile::failWriting(const raster::Error &error)
+void PageFile::FailWriting(const raster::Error &error)
 {
-    discard();
-    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + reasonFor(error));
+    Discard();
+    throw ScanError(SANE_STATUS_IO_ERROR, m_failure + QStringLiteral("：") + ReasonFor(error));
 }
 
-void PageFile::discard()
+void PageFile::Discard()
 {
     // Once a page is lost its temporary file goes at once, and what is left cannot be committed.
     m_sink.reset();

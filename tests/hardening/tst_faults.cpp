@@ -277,7 +277,7 @@ class FaultsTest : public ScanningWindowTest
                  QStringList{QStringLiteral("找不到掃描器「%1」。請確認掃描器已連接並開啟。").arg(device)});
         QCOMPARE(Entries(folder), QStringList());
         // The choice stays for when the scanner is back.
-        QCOMPARE(scan::ScanSettings::load(scan::ScanSettings::defaultPath()).deviceName, device);
+        QCOMPARE(scan::ScanSettings::Load(scan::ScanSettings::DefaultPath()).deviceName, device);
     }
 
     // The printer that was current at start-up cannot take the job at F5. The view was written back

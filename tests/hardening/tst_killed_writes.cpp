@@ -393,7 +393,7 @@ class KilledWritesTest : public QObject
         settings.mode = scan::ColorMode::Gray;
         settings.resolution = resolution;
         settings.area = scan::ScanArea::WholeBed;
-        settings.save(scan::ScanSettings::defaultPath());
+        settings.Save(scan::ScanSettings::DefaultPath());
         MakeVersions(Command(command));
         if (QTest::currentTestFailed())
             return;

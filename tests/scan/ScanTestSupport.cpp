@@ -52,13 +52,13 @@ QImage::Format rowImageFormat(int bitsPerPixel)
 
 } // namespace
 
-void ImageSink::begin(const raster::DibFormat &format)
+void ImageSink::Begin(const raster::DibFormat &format)
 {
     m_format = format;
     m_rows.clear();
 }
 
-void ImageSink::addRow(const std::uint8_t *row)
+void ImageSink::AddRow(const std::uint8_t *row)
 {
     m_rows.insert(m_rows.end(), row, row + m_format.Stride());
 }
@@ -97,11 +97,11 @@ raster::DibFormat pageFormatOf(const QImage &stored, int height)
     switch (stored.format()) {
     case QImage::Format_Mono:
         rows.bitsPerPixel = 1;
-        rows.colors = scan::lineartColors();
+        rows.colors = scan::LineartColors();
         break;
     case QImage::Format_Grayscale8:
         rows.bitsPerPixel = 8;
-        rows.colors = scan::greyColors();
+        rows.colors = scan::GreyColors();
         break;
     default:
         rows.bitsPerPixel = 24;
@@ -131,16 +131,16 @@ void writePage(const QImage &page, const QString &path, const std::function<bool
 
     const QImage rows = inRowOrder(stored);
     scan::PageFile file(path);
-    file.begin(pageFormatOf(stored, stored.height()));
+    file.Begin(pageFormatOf(stored, stored.height()));
     for (int y = 0; y < rows.height(); ++y)
-        file.addRow(rows.constScanLine(y));
-    file.commit(stillWanted);
+        file.AddRow(rows.constScanLine(y));
+    file.Commit(stillWanted);
 }
 
 QImage scanImage(scan::ScanSession &session, int dotsPerInch, const scan::ScanSession::Progress &progress)
 {
     ImageSink sink;
-    session.scan(dotsPerInch, sink, progress);
+    session.Scan(dotsPerInch, sink, progress);
     return sink.image();
 }
 

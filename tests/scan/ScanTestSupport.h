@@ -31,8 +31,8 @@ void whenModalShown(const char *className, std::function<void(QWidget *)> action
 class ImageSink final : public scan::RowSink
 {
   public:
-    void begin(const raster::DibFormat &format) override;
-    void addRow(const std::uint8_t *row) override;
+    void Begin(const raster::DibFormat &format) override;
+    void AddRow(const std::uint8_t *row) override;
     QImage image() const;
 
   private:

@@ -184,15 +184,15 @@ const char *nameOf(ReadSize size)
 void feed(scan::FrameAssembler &assembler, const std::vector<Frame> &frames, ReadSize size)
 {
     for (const Frame &frame : frames) {
-        assembler.beginFrame(frame.parameters);
+        assembler.BeginFrame(frame.parameters);
         const std::size_t step = bytesPerRead(size, frame);
         for (std::size_t at = 0; at < frame.bytes.size(); at += step) {
             const std::size_t length = std::min(step, frame.bytes.size() - at);
-            assembler.addBytes(std::span(frame.bytes.data() + at, length));
+            assembler.AddBytes(std::span(frame.bytes.data() + at, length));
         }
-        assembler.endFrame();
+        assembler.EndFrame();
     }
-    EXPECT_TRUE(assembler.isComplete());
+    EXPECT_TRUE(assembler.IsComplete());
 }
 
 QImage assemble(const std::vector<Frame> &frames, ReadSize size)
@@ -200,7 +200,7 @@ QImage assemble(const std::vector<Frame> &frames, ReadSize size)
     scantest::ImageSink sink;
     scan::FrameAssembler assembler(sink, 150);
     feed(assembler, frames, size);
-    assembler.finish();
+    assembler.Finish();
     return sink.image();
 }
 
@@ -210,8 +210,8 @@ void stream(const std::vector<Frame> &frames, ReadSize size, const QString &path
     scan::PageFile page(path);
     scan::FrameAssembler assembler(page, 150);
     feed(assembler, frames, size);
-    assembler.finish();
-    page.commit();
+    assembler.Finish();
+    page.Commit();
 }
 
 // The file the whole assembled image made when it went through Qt's BMP writer, bottom row first.
@@ -366,7 +366,7 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
         stream({frame}, ReadSize::WholeFrame, path);
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
     }
     EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
@@ -403,12 +403,12 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanError)
     scan::FrameAssembler assembler(sink, 0);
     const auto feed = [&] {
         for (const SANE_Parameters &p : GetParam().frames) {
-            assembler.beginFrame(p);
+            assembler.BeginFrame(p);
             const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.bytes_per_line * p.lines), 0);
-            assembler.addBytes(bytes);
-            assembler.endFrame();
+            assembler.AddBytes(bytes);
+            assembler.EndFrame();
         }
-        assembler.finish();
+        assembler.Finish();
     };
     EXPECT_THROW(feed(), scan::ScanError);
 }
@@ -421,13 +421,13 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanErrorAndLeavesNoFileWhenStreamed)
         scan::PageFile page(dir.filePath(QStringLiteral("0.bmp")));
         scan::FrameAssembler assembler(page, 0);
         for (const SANE_Parameters &p : GetParam().frames) {
-            assembler.beginFrame(p);
+            assembler.BeginFrame(p);
             const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.bytes_per_line * p.lines), 0);
-            assembler.addBytes(bytes);
-            assembler.endFrame();
+            assembler.AddBytes(bytes);
+            assembler.EndFrame();
         }
-        assembler.finish();
-        page.commit();
+        assembler.Finish();
+        page.Commit();
     };
     EXPECT_THROW(feed(), scan::ScanError);
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
@@ -454,7 +454,7 @@ TEST(FrameAssembler, RefusesAHeightBeyondWhatMemoryShouldHold)
     scan::FrameAssembler assembler(sink, 0);
     SANE_Parameters p = params(SANE_FRAME_RGB, 8, 100000, 300000);
     p.lines = 100000;
-    EXPECT_THROW(assembler.beginFrame(p), scan::ScanError);
+    EXPECT_THROW(assembler.BeginFrame(p), scan::ScanError);
 }
 
 } // namespace

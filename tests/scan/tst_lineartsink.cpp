@@ -14,8 +14,8 @@ namespace
 class Recorder final : public scan::RowSink
 {
   public:
-    void begin(const raster::DibFormat &begun) override { format = begun; }
-    void addRow(const std::uint8_t *row) override { rows.emplace_back(row, row + format.Stride()); }
+    void Begin(const raster::DibFormat &begun) override { format = begun; }
+    void AddRow(const std::uint8_t *row) override { rows.emplace_back(row, row + format.Stride()); }
     raster::DibFormat format;
     std::vector<std::vector<std::uint8_t>> rows;
 };
@@ -28,7 +28,7 @@ raster::DibFormat rowsOf(int width, int height, int bitsPerPixel, int dotsPerMet
     format.bitsPerPixel = bitsPerPixel;
     format.order = raster::RowOrder::TopDown;
     if (bitsPerPixel == 8)
-        format.colors = scan::greyColors();
+        format.colors = scan::GreyColors();
     format.pixelsPerMeterX = dotsPerMetre;
     format.pixelsPerMeterY = dotsPerMetre;
     return format;
@@ -40,14 +40,14 @@ TEST(LineartSink, GreyRowsBecomeBlackBelowTheMiddleOfTheScale)
     scan::LineartSink lineart(page);
     // Eleven pixels: an odd width, so the second byte is partly padding.
     constexpr int kWidth = 11;
-    lineart.begin(rowsOf(kWidth, 2, 8, 11811));
+    lineart.Begin(rowsOf(kWidth, 2, 8, 11811));
     const std::uint8_t dark[12] = {0, 127, 128, 255, 0, 0, 0, 0, 255, 255, 1, 0};
     const std::uint8_t white[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0};
-    lineart.addRow(dark);
-    lineart.addRow(white);
+    lineart.AddRow(dark);
+    lineart.AddRow(white);
 
     EXPECT_EQ(page.format.bitsPerPixel, 1);
-    EXPECT_EQ(page.format.colors, scan::lineartColors());
+    EXPECT_EQ(page.format.colors, scan::LineartColors());
     EXPECT_EQ(page.format.width, kWidth);
     EXPECT_EQ(page.format.height, 2);
     EXPECT_EQ(page.format.Stride(), 4u);
@@ -62,9 +62,9 @@ TEST(LineartSink, RowsInOtherFormatsPassUnchanged)
 {
     Recorder page;
     scan::LineartSink lineart(page);
-    lineart.begin(rowsOf(2, 1, 24, 0));
+    lineart.Begin(rowsOf(2, 1, 24, 0));
     const std::uint8_t row[8] = {1, 2, 3, 4, 5, 6, 0, 0};
-    lineart.addRow(row);
+    lineart.AddRow(row);
     EXPECT_EQ(page.format.bitsPerPixel, 24);
     ASSERT_EQ(page.rows.size(), 1u);
     EXPECT_EQ(page.rows[0], (std::vector<std::uint8_t>(row, row + 8)));

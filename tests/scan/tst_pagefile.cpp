@@ -133,10 +133,10 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     {
         scan::PageFile file(path);
-        file.begin(scantest::pageFormatOf(page, GetParam().height));
+        file.Begin(scantest::pageFormatOf(page, GetParam().height));
         for (int y = 0; y < kHeight; ++y)
-            file.addRow(page.constScanLine(y));
-        file.commit();
+            file.AddRow(page.constScanLine(y));
+        file.Commit();
     }
 
     const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
@@ -175,7 +175,7 @@ TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
         scantest::writePage(picture(QImage::Format_RGB888), path, [] { return false; });
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.isCancelled());
+        EXPECT_TRUE(e.IsCancelled());
     }
     EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
@@ -189,7 +189,7 @@ TEST(PageFile, FailureThrowsAndLeavesNoFile)
         scantest::writePage(picture(QImage::Format_RGB888), missingFolder);
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
     }
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
 }
@@ -203,21 +203,21 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     scan::PageFile file(path);
-    file.begin(scantest::pageFormatOf(picture(QImage::Format_RGB888).scaled(4000, 10), page.height()));
+    file.Begin(scantest::pageFormatOf(picture(QImage::Format_RGB888).scaled(4000, 10), page.height()));
     {
         const scantest::FileSizeLimit limit(20000);
         ASSERT_TRUE(limit.isSet());
         try {
             // Rows of 12000 bytes, written out once 64 KB have gathered: past the limit.
             for (int y = 0; y < page.height(); ++y)
-                file.addRow(page.constScanLine(y));
+                file.AddRow(page.constScanLine(y));
             FAIL() << "no error";
         } catch (const scan::ScanError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：檔案超過系統允許的大小")
+            EXPECT_EQ(e.Message(), QStringLiteral("無法寫入影像檔「%1」：檔案超過系統允許的大小")
                                        .arg(QDir::toNativeSeparators(path)));
         }
     }
-    EXPECT_THROW(file.commit(), scan::ScanError);
+    EXPECT_THROW(file.Commit(), scan::ScanError);
     EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
