@@ -4,6 +4,7 @@
 // person types them; each case checks what the user is told and which files survive.
 
 #include "ScanningWindowTest.h"
+#include "TestFiles.h"
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -36,12 +37,6 @@ const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 const QByteArray RememberA4("[printer]\ndevice=FileA4\n");
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString &path, const QByteArray &bytes)
 {

@@ -144,12 +144,6 @@ QImage scanImage(scan::ScanSession &session, int dotsPerInch, const scan::ScanSe
     return sink.image();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -160,21 +154,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-void whenModalShown(const char *className, std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(kPollMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, className, action = std::move(action)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !modal->inherits(className))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
 }
 
 } // namespace scantest

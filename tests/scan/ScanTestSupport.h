@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "FrameAssembler.h"
 #include "ScanSession.h"
 
@@ -18,14 +19,9 @@ class QWidget;
 namespace scantest
 {
 
-QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 // Every entry of a folder but "." and "..", hidden ones included (a temporary file would be).
 QStringList entriesOf(const QString &folder);
-
-// Calls `action` with the application's modal window once one that inherits `className` is shown. Polls from
-// the event loop, so it works while the code under test sits in QDialog::exec().
-void whenModalShown(const char *className, std::function<void(QWidget *)> action);
 
 // Keeps the rows of a scan as one image: Mono with the rows' own table, Grayscale8, or RGB888.
 class ImageSink final : public scan::RowSink

@@ -368,7 +368,7 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
     } catch (const scan::ScanError &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
     }
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 

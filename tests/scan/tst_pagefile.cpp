@@ -177,7 +177,7 @@ TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
     } catch (const scan::ScanError &e) {
         EXPECT_TRUE(e.IsCancelled());
     }
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
@@ -218,7 +218,7 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
         }
     }
     EXPECT_THROW(file.Commit(), scan::ScanError);
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
@@ -228,7 +228,7 @@ TEST(PageFile, NullImageIsRefusedAndAnExistingFileUntouched)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     EXPECT_THROW(scantest::writePage(QImage(), path), scan::ScanError);
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 

@@ -8,6 +8,7 @@
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"
 #include "ScanSession.h"
+#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "ScannerDevice.h"
 
@@ -338,7 +339,7 @@ void TestScanBackend::failedScanLeavesNoFile()
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(scantest::entriesOf(dir.path()), oldPage ? QStringList{"0.bmp"} : QStringList{});
     if (oldPage)
-        QCOMPARE(scantest::readFile(path), kOldPage);
+        QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile_data()
@@ -371,7 +372,7 @@ void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile()
     QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::sixteenBitSamplesKeepTheirHighByte()
@@ -533,7 +534,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
 
     bool sawProgress = false;
     QStringList entriesMidPage;
-    scantest::whenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
+    const DialogWatch watch = WhenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progress"));
         QTRY_VERIFY(bar->value() > 0);
         sawProgress = true;
@@ -553,7 +554,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     QCOMPARE(entriesMidPage, QStringList{"0.bmp"});
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 // Cancel pressed once the whole page is in its file, before the file takes the name: the step
@@ -580,7 +581,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
     }
     QVERIFY(cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile_data()
@@ -627,7 +628,7 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
     QCOMPARE(result.message,
              QStringLiteral("無法寫入影像檔「%1」：%2").arg(QDir::toNativeSeparators(path), reason));
     QCOMPARE(scantest::entriesOf(folder), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 QTEST_MAIN(TestScanBackend)

@@ -141,7 +141,7 @@ TEST(ScanSettings, UnwritablePlaceThrowsAndCreatesNothing)
     scantest::writeFile(blocker, "a file where the folder should be");
     EXPECT_THROW(ScanSettings{}.Save(blocker + QStringLiteral("/scanner.ini")), scan::ScanError);
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("parvela")});
-    EXPECT_EQ(scantest::readFile(blocker), QByteArray("a file where the folder should be"));
+    EXPECT_EQ(ReadAll(blocker), QByteArray("a file where the folder should be"));
 }
 
 TEST(ScanSettings, DefaultPathIsTheControlsOwnFileInTheUsersConfigurationFolder)

@@ -2,6 +2,7 @@
 
 #include "ScanProgressDialog.h"
 #include "ScanSettings.h"
+#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "SourceDialog.h"
 
@@ -109,7 +110,7 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("parvela/scanner.ini"));
-    scantest::whenModalShown("scan::SourceDialog", [](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
         QTRY_VERIFY(!dialog->IsBusy());
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QTreeWidget *>(QStringLiteral("devices")));
@@ -136,10 +137,10 @@ void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
     QTemporaryDir dir;
     scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
     QString warning;
-    scantest::whenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
         QTRY_VERIFY(!dialog->IsBusy());
-        scantest::whenModalShown("QMessageBox", [&warning](QWidget *box) {
+        const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
             warning = static_cast<QMessageBox *>(box)->text();
             QTest::keyClick(box, Qt::Key_Return);
         });
@@ -171,9 +172,9 @@ void TestSourceDialog::cancelChangesNothing()
     const ScanSettings stored{"test:1", "Flatbed", ColorMode::Lineart, 75};
     if (fileBefore)
         stored.Save(path);
-    const QByteArray before = scantest::readFile(path);
+    const QByteArray before = ReadAll(path);
 
-    scantest::whenModalShown("scan::SourceDialog", [escape](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [escape](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
         QTRY_VERIFY(!dialog->IsBusy());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // another scanner
@@ -184,7 +185,7 @@ void TestSourceDialog::cancelChangesNothing()
                               Qt::LeftButton);
     });
     QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
-    QCOMPARE(scantest::readFile(path), before);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(scantest::entriesOf(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
 }
 

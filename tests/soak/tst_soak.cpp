@@ -8,6 +8,7 @@
 // and prints the figures.
 
 #include "ScanningWindowTest.h"
+#include "TestFiles.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -71,12 +72,6 @@ QStringList Entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                   QDir::Name);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The page a correct F5 prints and a correct F6 saves, from the turned working file.
