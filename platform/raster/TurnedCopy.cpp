@@ -26,6 +26,9 @@ namespace
 // Source lines gathered before a quarter turn spreads them over the rows of the new file: one byte of a
 // one-bit row, and eight pixels of the others.
 constexpr int kTileLines = 8;
+// A one-bit slice starts at the byte that holds its first column, up to seven pixels before it, so a
+// tile line has room for a byte's worth of pixels more than the stripe's rows.
+constexpr int kSliceLeadRoom = 8;
 
 constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
     std::array<std::uint8_t, 256> reversed{};
@@ -249,7 +252,7 @@ class TurnedWriter
         const int stripeRows = std::clamp(int(m_bandBytes / m_stride), 1, outHeight);
         std::vector<std::uint8_t> stripe(m_stride * std::size_t(stripeRows));
         std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
-        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + 8, Bits) * kTileLines);
+        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + kSliceLeadRoom, Bits) * kTileLines);
         // The file holds the bottom row first: stripes are made from the bottom up, so that it is
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {
