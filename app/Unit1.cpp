@@ -5,6 +5,8 @@
 #include "Align.h"
 #include "Application.h"
 #include "DesignData.h"
+#include "ImgEditInterface.h"
+#include "ScanInterface.h"
 
 #include <QIcon>
 
@@ -41,15 +43,15 @@ toolkit::Button *CreateButton(const wd::Button &description, QWidget *parent)
 
 QByteArray ImgEditDesignData()
 {
-    return automation::design_data::Write(
-        {{QStringLiteral("ImageControl"), wd::LinkedImageControl}, {QStringLiteral("Zoom"), wd::DesignZoom}});
+    return automation::design_data::Write({{QString::fromLatin1(imgedit::ImageControlProperty), wd::LinkedImageControl},
+                                           {QString::fromLatin1(imgedit::ZoomProperty), wd::DesignZoom}});
 }
 
 QByteArray ImgScanDesignData()
 {
-    return automation::design_data::Write({{QStringLiteral("DestImageControl"), wd::LinkedImageControl},
-                                           {QStringLiteral("Image"), wd::DesignScanImage},
-                                           {QStringLiteral("Zoom"), wd::DesignZoom}});
+    return automation::design_data::Write({{QString::fromLatin1(scan::DestImageControlProperty), wd::LinkedImageControl},
+                                           {QString::fromLatin1(scan::ImageProperty), wd::DesignScanImage},
+                                           {QString::fromLatin1(scan::ZoomProperty), wd::DesignZoom}});
 }
 
 } // namespace

@@ -224,8 +224,8 @@ int Memory(const QString &kind, int dpi)
         const long before = StatusKb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
-        const scan::ScanResult result = scan::runScan(&shown.window, device, settings, working);
-        if (!result.succeeded()) {
+        const scan::ScanResult result = scan::RunScan(&shown.window, device, settings, working);
+        if (!result.Succeeded()) {
             std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.message));
             return 1;
         }

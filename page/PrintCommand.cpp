@@ -3,8 +3,8 @@
 
 #include "Unit1.h"
 
+#include "BmpInfoHeader.h"
 #include "DibCopy.h"
-#include "LittleEndian.h"
 #include "PageFitting.h"
 
 #include "Error.h"
@@ -29,8 +29,34 @@ std::unique_ptr<std::uint8_t[]> AllocateBlock(std::uint32_t size)
     return block;
 }
 
-constexpr int HeaderWidthOffset = 4;
-constexpr int HeaderHeightOffset = 8;
+// The printer's job from BeginDoc on: ended on every path. When the print itself failed, that
+// failure is the one reported, not one from ending the job after it.
+class PrintJob
+{
+  public:
+    explicit PrintJob(printing::TPrinter &printer) : m_printer(printer) { m_printer.BeginDoc(); }
+    ~PrintJob()
+    {
+        if (m_ended)
+            return;
+        try {
+            m_printer.EndDoc();
+        } catch (...) {
+        }
+    }
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    void End()
+    {
+        m_ended = true;
+        m_printer.EndDoc();
+    }
+
+  private:
+    printing::TPrinter &m_printer;
+    bool m_ended = false;
+};
 
 } // namespace
 
@@ -56,19 +82,12 @@ void TForm1::Button9Click(QObject *)
     const std::unique_ptr<std::uint8_t[]> bits = AllocateBlock(imageSize);
     raster::GetDIB(bitmap, info.get(), bits.get());
 
+    const raster::BmpInfoHeader header = raster::ParseBmpInfoHeader(info.get());
+
     printing::TPrinter &printer = printing::Printer();
-    printer.BeginDoc();
-    try {
-        printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(),
-                                printer.PageHeight(), 0, 0, raster::ReadI32(info.get() + HeaderWidthOffset),
-                                raster::ReadI32(info.get() + HeaderHeightOffset), bits.get(), info.get());
-    } catch (...) {
-        // Once begun, the job is ended on every path; the first failure is the one reported.
-        try {
-            printer.EndDoc();
-        } catch (...) {
-        }
-        throw;
-    }
-    printer.EndDoc();
+    PrintJob job(printer);
+    printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0, 0,
+                            static_cast<int>(header.width), static_cast<int>(header.height), bits.get(),
+                            info.get());
+    job.End();
 }

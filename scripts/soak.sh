@@ -10,15 +10,8 @@ cycles=${1:-1000}
 cmake --preset sane >/dev/null
 cmake --build build-sane --target tst_soak -j"$(nproc)"
 
-work=$(mktemp -d /tmp/parvela-soak.XXXXXX)
-chmod 0755 "$work"
-trap 'scripts/print-env.sh stop "$work/cupsd" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
-scripts/print-env.sh start "$work/cupsd"
-# shellcheck source=/dev/null
-. "$work/cupsd/env.sh"
+# shellcheck source=scripts/test-env.sh
+. scripts/test-env.sh soak
 
 # Run as ctest would, but without its time limits: QtTest's own watchdog ends a test function after
 # five minutes unless told otherwise.

@@ -17,38 +17,9 @@ cmake --build --preset sane -j"$jobs"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 
-# Everything the tests write or start lives in one temporary folder, removed at the end.
-work=$(mktemp -d /tmp/parvela-test.XXXXXX)
-chmod 0755 "$work"
-services_pid_dir=$work/pids
-mkdir -p "$services_pid_dir"
-stop_services() {
-  for f in "$services_pid_dir"/*.pid; do
-    [ -e "$f" ] || continue
-    kill "$(cat "$f")" 2>/dev/null || true
-  done
-  for f in "$services_pid_dir"/*.pid; do
-    [ -e "$f" ] || continue
-    p=$(cat "$f")
-    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$p" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap stop_services EXIT
-
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=offscreen
-unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
-export PARVELA_TEST_WORK=$work
-
-# The private print server the printing tests read back from (scripts/print-env.sh); the EXIT trap
-# stops it with the other services.
-scripts/print-env.sh start "$work/cupsd"
-cp "$work/cupsd/cupsd.pid" "$services_pid_dir/cupsd.pid"
-# shellcheck source=/dev/null
-. "$work/cupsd/env.sh"
+# The private folder, home and print server, stopped and removed at the end.
+# shellcheck source=scripts/test-env.sh
+. scripts/test-env.sh test
 # A leak fails the test that leaks; tests/lsan.supp names what libraries outside the project keep for
 # the life of the process. The fuzz targets use their own list (fuzz/run_fuzz.sh).
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1

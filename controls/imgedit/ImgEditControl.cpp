@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <thread>
 
 using automation::DispParams;
@@ -87,13 +88,8 @@ HResult ImgEditControl::Load(const QByteArray &designData)
         return automation::E_INVALIDARG;
     if (auto it = properties->find(QString::fromLatin1(ImageControlProperty)); it != properties->end())
         m_imageControl = it->second;
-    if (auto it = properties->find(QString::fromLatin1(ZoomProperty)); it != properties->end()) {
-        bool ok = false;
-        const float zoom = it->second.toFloat(&ok);
-        if (!ok || zoom <= 0)
-            return automation::E_INVALIDARG;
-        m_zoom = zoom;
-    }
+    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
+        return automation::E_INVALIDARG;
     return automation::S_OK;
 }
 
@@ -226,23 +222,11 @@ QImage ImgEditControl::Picture(ShownFile &file) const
         return picture;
     }
     const int half = size.height() / 2;
-    std::exception_ptr lowerFailed;
-    std::thread lower([&] {
-        try {
-            fill(half, size.height() - half);
-        } catch (...) {
-            lowerFailed = std::current_exception();
-        }
-    });
-    try {
-        fill(0, half);
-    } catch (...) {
-        lower.join();
-        throw;
-    }
-    lower.join();
-    if (lowerFailed)
-        std::rethrow_exception(lowerFailed);
+    // The future waits for the lower half however this thread leaves, so neither half outlives the
+    // picture; when both fail, the upper half's failure is the one reported.
+    std::future<void> lower = std::async(std::launch::async, fill, half, size.height() - half);
+    fill(0, half);
+    lower.get();
     return picture;
 }
 

@@ -34,7 +34,6 @@ class ImgEditControl : public automation::Control
     // What the view shows, for tests that look at the control from inside: the size of the file's
     // page, or an empty size when nothing is shown.
     QSize DisplayedSize() const;
-    const Orientation &DisplayedOrientation() const { return m_orientation; }
 
   private:
     automation::HResult PutProperty(DispId id, automation::DispParams &params,

@@ -18,7 +18,6 @@ class Orientation
     void Reset() { m_quarterTurns = 0; }
 
     int QuarterTurns() const { return m_quarterTurns; }
-    bool IsUpright() const { return m_quarterTurns == 0; }
     bool SwapsSides() const { return m_quarterTurns % 2 == 1; }
     QTransform Transform() const { return QTransform().rotate(90.0 * m_quarterTurns); }
 

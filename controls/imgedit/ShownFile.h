@@ -20,7 +20,6 @@ class ShownFile final : public raster::ByteSource
     // Throws the raster layer's FileOpenError, InvalidGraphic, ReadError and SystemError(ENOMEM).
     explicit ShownFile(const std::string &fileName);
 
-    const raster::BmpLayout &Layout() const { return m_layout; }
     // The raster of the file, with the resolution its header gives.
     const raster::DibFormat &Format() const { return m_format; }
     // The rows as stored, read on demand; one reader at a time.

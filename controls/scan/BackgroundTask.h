@@ -14,7 +14,7 @@ namespace scan
 // the event loop. The thread is a child of `owner`; `work` must not throw (see outcomeOf). When
 // `owner` goes first, `onDone` is not called, but the thread must have ended by then: see
 // waitForBackgroundTasks.
-template <typename Work, typename Done> void runInBackground(QObject *owner, Work work, Done onDone)
+template <typename Work, typename Done> void RunInBackground(QObject *owner, Work work, Done onDone)
 {
     using Result = std::invoke_result_t<Work &>;
     auto result = std::make_shared<Result>();
@@ -29,7 +29,7 @@ template <typename Work, typename Done> void runInBackground(QObject *owner, Wor
 
 // Returns once every task started for `owner` has ended. An owner that lives in a plug-in calls it
 // before it goes: a worker still inside SANE must not outlive the code it runs.
-inline void waitForBackgroundTasks(QObject *owner)
+inline void WaitForBackgroundTasks(QObject *owner)
 {
     for (QThread *thread : owner->findChildren<QThread *>(Qt::FindDirectChildrenOnly))
         thread->wait();

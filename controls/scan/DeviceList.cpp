@@ -8,13 +8,13 @@
 namespace scan
 {
 
-DeviceList listDevices()
+DeviceList ListDevices()
 {
     const SaneLibrary library;
-    const auto lock = library.lockBackends();
+    const auto lock = library.LockBackends();
     const SANE_Device **devices = nullptr;
     // Local-only would hide network scanners, which a desktop user expects to see too.
-    checkStatus(sane_get_devices(&devices, SANE_FALSE), QStringLiteral("無法取得掃描器清單"));
+    CheckStatus(sane_get_devices(&devices, SANE_FALSE), QStringLiteral("無法取得掃描器清單"));
 
     // SANE owns the array only until its next call, so everything is copied out under the lock.
     DeviceList list;

@@ -18,6 +18,6 @@ using DeviceList = std::vector<DeviceInfo>;
 
 // Asks SANE for every scanner it can reach, network scanners included. This can take seconds, so
 // call it off the user-interface thread; it is safe on any thread. Throws ScanError.
-DeviceList listDevices();
+DeviceList ListDevices();
 
 } // namespace scan

@@ -8,29 +8,29 @@ namespace scan
 namespace
 {
 
-QString unexpectedError()
+QString UnexpectedError()
 {
     return QStringLiteral("發生未預期的錯誤");
 }
 
 } // namespace
 
-DeviceListing lookUpDevices()
+DeviceListing LookUpDevices()
 {
     DeviceListing listing;
-    const ScanResult outcome = outcomeOf([&listing] { listing.devices = listDevices(); }, unexpectedError());
-    if (!outcome.succeeded())
+    const ScanResult outcome = OutcomeOf([&listing] { listing.devices = ListDevices(); }, UnexpectedError());
+    if (!outcome.Succeeded())
         listing.error = outcome.message;
     return listing;
 }
 
-DeviceProbe probeDevice(const QString &device)
+DeviceProbe ProbeDevice(const QString &device)
 {
     DeviceProbe probe;
     probe.device = device;
-    const ScanResult outcome = outcomeOf(
-        [&probe] { probe.capabilities = ScannerDevice(probe.device).capabilities(); }, unexpectedError());
-    if (!outcome.succeeded())
+    const ScanResult outcome = OutcomeOf(
+        [&probe] { probe.capabilities = ScannerDevice(probe.device).Capabilities(); }, UnexpectedError());
+    if (!outcome.Succeeded())
         probe.error = outcome.message;
     return probe;
 }

@@ -18,7 +18,7 @@ struct DeviceListing {
 };
 
 // Every scanner SANE can reach.
-DeviceListing lookUpDevices();
+DeviceListing LookUpDevices();
 
 struct DeviceProbe {
     QString device; // the device asked about, also when it could not be opened
@@ -27,6 +27,6 @@ struct DeviceProbe {
 };
 
 // Opens `device` just long enough to read what it offers.
-DeviceProbe probeDevice(const QString &device);
+DeviceProbe ProbeDevice(const QString &device);
 
 } // namespace scan

@@ -19,22 +19,22 @@ namespace
 // only protects against one that never does.
 constexpr SANE_Int kMaxOptions = 4096;
 
-bool isActive(const SANE_Option_Descriptor &d)
+bool IsActive(const SANE_Option_Descriptor &d)
 {
     return SANE_OPTION_IS_ACTIVE(d.cap) && d.type != SANE_TYPE_GROUP && d.type != SANE_TYPE_BUTTON;
 }
 
-bool isScalarNumber(const SANE_Option_Descriptor &d)
+bool IsScalarNumber(const SANE_Option_Descriptor &d)
 {
     return (d.type == SANE_TYPE_INT || d.type == SANE_TYPE_FIXED) && d.size == sizeof(SANE_Word);
 }
 
-double toNumber(const SANE_Option_Descriptor &d, SANE_Word word)
+double ToNumber(const SANE_Option_Descriptor &d, SANE_Word word)
 {
     return d.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
 }
 
-SANE_Word toWord(const SANE_Option_Descriptor &d, double number)
+SANE_Word ToWord(const SANE_Option_Descriptor &d, double number)
 {
     const double scaled = d.type == SANE_TYPE_FIXED ? number * (1 << SANE_FIXED_SCALE_SHIFT) : number;
     // Converting an out-of-range double to an integer is undefined; clamp before rounding.
@@ -46,7 +46,7 @@ SANE_Word toWord(const SANE_Option_Descriptor &d, double number)
 
 // Brings a word into the option's constraint the way the device would, so that what is sent is
 // what the device can take; nullopt when the constraint offers nothing.
-std::optional<SANE_Word> constrained(const SANE_Option_Descriptor &d, SANE_Word word)
+std::optional<SANE_Word> Constrained(const SANE_Option_Descriptor &d, SANE_Word word)
 {
     switch (d.constraint_type) {
     case SANE_CONSTRAINT_RANGE: {
@@ -80,7 +80,7 @@ std::optional<SANE_Word> constrained(const SANE_Option_Descriptor &d, SANE_Word 
     return word;
 }
 
-QStringList stringList(const SANE_Option_Descriptor &d)
+QStringList StringList(const SANE_Option_Descriptor &d)
 {
     QStringList list;
     if (d.constraint_type != SANE_CONSTRAINT_STRING_LIST)
@@ -92,7 +92,7 @@ QStringList stringList(const SANE_Option_Descriptor &d)
 
 } // namespace
 
-std::optional<DeviceOptions::Found> DeviceOptions::find(const QByteArray &name) const
+std::optional<DeviceOptions::Found> DeviceOptions::Find(const QByteArray &name) const
 {
     SANE_Int count = kMaxOptions;
     if (sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
@@ -108,10 +108,10 @@ std::optional<DeviceOptions::Found> DeviceOptions::find(const QByteArray &name) 
     return std::nullopt;
 }
 
-bool DeviceOptions::set(const QByteArray &name, const QVariant &value)
+bool DeviceOptions::Set(const QByteArray &name, const QVariant &value)
 {
-    const auto found = find(name);
-    if (!found || !isActive(*found->descriptor) || !SANE_OPTION_IS_SETTABLE(found->descriptor->cap))
+    const auto found = Find(name);
+    if (!found || !IsActive(*found->descriptor) || !SANE_OPTION_IS_SETTABLE(found->descriptor->cap))
         return false;
     const SANE_Option_Descriptor &d = *found->descriptor;
 
@@ -128,9 +128,9 @@ bool DeviceOptions::set(const QByteArray &name, const QVariant &value)
     case SANE_TYPE_FIXED: {
         bool isNumber = false;
         const double number = value.toDouble(&isNumber);
-        if (!isScalarNumber(d) || !isNumber)
+        if (!IsScalarNumber(d) || !isNumber)
             return false;
-        const auto fitting = constrained(d, toWord(d, number));
+        const auto fitting = Constrained(d, ToWord(d, number));
         if (!fitting)
             return false;
         word = *fitting;
@@ -138,7 +138,7 @@ bool DeviceOptions::set(const QByteArray &name, const QVariant &value)
     }
     case SANE_TYPE_STRING: {
         const QByteArray utf8 = value.toString().toUtf8();
-        if (d.constraint_type == SANE_CONSTRAINT_STRING_LIST && !stringList(d).contains(value.toString()))
+        if (d.constraint_type == SANE_CONSTRAINT_STRING_LIST && !StringList(d).contains(value.toString()))
             return false;
         if (d.size <= 0 || utf8.size() >= d.size)
             return false;
@@ -156,15 +156,15 @@ bool DeviceOptions::set(const QByteArray &name, const QVariant &value)
     // is copied before.
     const QString title = QString::fromUtf8(d.title ? d.title : d.name);
     SANE_Int info = 0;
-    checkStatus(sane_control_option(m_handle, found->index, SANE_ACTION_SET_VALUE, data, &info),
+    CheckStatus(sane_control_option(m_handle, found->index, SANE_ACTION_SET_VALUE, data, &info),
                 QStringLiteral("掃描器不接受設定「%1」").arg(title));
     return true;
 }
 
-std::optional<QVariant> DeviceOptions::value(const QByteArray &name) const
+std::optional<QVariant> DeviceOptions::Value(const QByteArray &name) const
 {
-    const auto found = find(name);
-    if (!found || !isActive(*found->descriptor) || !(found->descriptor->cap & SANE_CAP_SOFT_DETECT))
+    const auto found = Find(name);
+    if (!found || !IsActive(*found->descriptor) || !(found->descriptor->cap & SANE_CAP_SOFT_DETECT))
         return std::nullopt;
     const SANE_Option_Descriptor &d = *found->descriptor;
 
@@ -198,24 +198,24 @@ std::optional<QVariant> DeviceOptions::value(const QByteArray &name) const
     return std::nullopt;
 }
 
-bool DeviceOptions::isSettable(const QByteArray &name) const
+bool DeviceOptions::IsSettable(const QByteArray &name) const
 {
-    const auto found = find(name);
-    return found && isActive(*found->descriptor) && SANE_OPTION_IS_SETTABLE(found->descriptor->cap);
+    const auto found = Find(name);
+    return found && IsActive(*found->descriptor) && SANE_OPTION_IS_SETTABLE(found->descriptor->cap);
 }
 
-QStringList DeviceOptions::stringChoices(const QByteArray &name) const
+QStringList DeviceOptions::StringChoices(const QByteArray &name) const
 {
-    const auto found = find(name);
-    if (!found || !isActive(*found->descriptor) || found->descriptor->type != SANE_TYPE_STRING)
+    const auto found = Find(name);
+    if (!found || !IsActive(*found->descriptor) || found->descriptor->type != SANE_TYPE_STRING)
         return {};
-    return stringList(*found->descriptor);
+    return StringList(*found->descriptor);
 }
 
-std::optional<NumberChoices> DeviceOptions::numberChoices(const QByteArray &name) const
+std::optional<NumberChoices> DeviceOptions::NumberChoicesOf(const QByteArray &name) const
 {
-    const auto found = find(name);
-    if (!found || !isActive(*found->descriptor) || !isScalarNumber(*found->descriptor))
+    const auto found = Find(name);
+    if (!found || !IsActive(*found->descriptor) || !IsScalarNumber(*found->descriptor))
         return std::nullopt;
     const SANE_Option_Descriptor &d = *found->descriptor;
 
@@ -223,13 +223,13 @@ std::optional<NumberChoices> DeviceOptions::numberChoices(const QByteArray &name
     choices.unit = d.unit;
     switch (d.constraint_type) {
     case SANE_CONSTRAINT_RANGE:
-        choices.minimum = toNumber(d, d.constraint.range->min);
-        choices.maximum = toNumber(d, d.constraint.range->max);
+        choices.minimum = ToNumber(d, d.constraint.range->min);
+        choices.maximum = ToNumber(d, d.constraint.range->max);
         return choices;
     case SANE_CONSTRAINT_WORD_LIST: {
         const SANE_Word *list = d.constraint.word_list;
         for (SANE_Word i = 1; i <= list[0]; ++i)
-            choices.values.append(toNumber(d, list[i]));
+            choices.values.append(ToNumber(d, list[i]));
         if (choices.values.isEmpty())
             return std::nullopt;
         choices.minimum = *std::min_element(choices.values.cbegin(), choices.values.cend());

@@ -34,25 +34,25 @@ class DeviceOptions
     // value; a string must be one of the listed ones. Returns false, and changes nothing, when
     // the option is missing, inactive, read-only, an array, or the value does not fit it. Throws
     // ScanError when the device refuses a value it offered.
-    bool set(const QByteArray &name, const QVariant &value);
+    bool Set(const QByteArray &name, const QVariant &value);
 
     // The current value of a scalar option; nullopt when it is missing or inactive.
-    std::optional<QVariant> value(const QByteArray &name) const;
+    std::optional<QVariant> Value(const QByteArray &name) const;
 
     // True when the option is there, active, and the software may set it.
-    bool isSettable(const QByteArray &name) const;
+    bool IsSettable(const QByteArray &name) const;
 
     // What a string option offers; empty when missing, inactive or unconstrained.
-    QStringList stringChoices(const QByteArray &name) const;
+    QStringList StringChoices(const QByteArray &name) const;
     // What a scalar numeric option offers; nullopt when missing, inactive or unconstrained.
-    std::optional<NumberChoices> numberChoices(const QByteArray &name) const;
+    std::optional<NumberChoices> NumberChoicesOf(const QByteArray &name) const;
 
   private:
     struct Found {
         SANE_Int index;
         const SANE_Option_Descriptor *descriptor;
     };
-    std::optional<Found> find(const QByteArray &name) const;
+    std::optional<Found> Find(const QByteArray &name) const;
 
     SANE_Handle m_handle;
 };

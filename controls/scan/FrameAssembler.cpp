@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace scan
 {
@@ -22,13 +21,32 @@ constexpr std::int64_t kMaxBytesPerLine = kMaxPixelsPerLine * 3 * 2;
 constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kFullIntensity = 0xff;
+constexpr int kGreys = 256;
 
-int channelOf(int format)
+// Where a colour's sample lies in a 24-bit BMP pixel, which stores blue, green, red.
+constexpr int kRedByte = 2;
+constexpr int kGreenByte = 1;
+constexpr int kBlueByte = 0;
+
+int ChannelOf(int format)
 {
     return format == SANE_FRAME_RED ? 0 : format == SANE_FRAME_GREEN ? 1 : 2;
 }
 
-int samplesPerPixel(int format)
+int PixelByteOf(int format)
+{
+    return format == SANE_FRAME_RED ? kRedByte : format == SANE_FRAME_GREEN ? kGreenByte : kBlueByte;
+}
+
+// SANE's colour pixel is red, green, blue; the file's is blue, green, red.
+void PutBgr(std::uint8_t *out, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    out[kRedByte] = red;
+    out[kGreenByte] = green;
+    out[kBlueByte] = blue;
+}
+
+int SamplesPerPixel(int format)
 {
     return format == SANE_FRAME_RGB ? 3 : 1;
 }
@@ -36,7 +54,7 @@ int samplesPerPixel(int format)
 // One sample of an input row reduced to 8 bits. At depth 1 a set bit is full intensity: that is
 // SANE's rule for colour frames (grey depth-1 frames, where a set bit is black, are copied as
 // bits and never come here).
-std::uint8_t sample8(const std::uint8_t *row, std::int64_t index, int depth)
+std::uint8_t Sample8(const std::uint8_t *row, std::int64_t index, int depth)
 {
     switch (depth) {
     case 1:
@@ -51,29 +69,44 @@ std::uint8_t sample8(const std::uint8_t *row, std::int64_t index, int depth)
     }
 }
 
-[[noreturn]] void throwUnsupported(const QString &what)
+[[noreturn]] void ThrowUnsupported(const QString &what)
 {
     throw ScanError(SANE_STATUS_UNSUPPORTED, QStringLiteral("掃描器傳回無法處理的影像：%1").arg(what));
 }
 
-[[noreturn]] void throwNoImage()
+[[noreturn]] void ThrowNoImage()
 {
     throw ScanError(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器沒有傳回任何影像資料"));
 }
 
-int dotsPerMetreOf(int dotsPerInch)
+int DotsPerMetreOf(int dotsPerInch)
 {
     return dotsPerInch > 0 ? static_cast<int>(std::lround(dotsPerInch / kMetresPerInch)) : 0;
 }
 
-[[noreturn]] void throwTooLarge()
+[[noreturn]] void ThrowTooLarge()
 {
     throw ScanError(SANE_STATUS_NO_MEM, QStringLiteral("影像太大，記憶體不足。請選擇較低的解析度。"));
 }
 
 } // namespace
 
-int frameFormatOf(const SANE_Parameters &parameters)
+raster::ColorTable LineartColors()
+{
+    return {raster::RgbQuad{0xff, 0xff, 0xff, 0}, raster::RgbQuad{0, 0, 0, 0}};
+}
+
+raster::ColorTable GreyColors()
+{
+    raster::ColorTable greys(kGreys);
+    for (int i = 0; i < kGreys; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        greys[static_cast<std::size_t>(i)] = raster::RgbQuad{level, level, level, 0};
+    }
+    return greys;
+}
+
+int FrameFormatOf(const SANE_Parameters &parameters)
 {
     static_assert(sizeof parameters.format == sizeof(int));
     int format = 0;
@@ -81,46 +114,47 @@ int frameFormatOf(const SANE_Parameters &parameters)
     return format;
 }
 
-bool isThreePassFrame(int frameFormat)
+bool IsThreePassFrame(int frameFormat)
 {
     return frameFormat == SANE_FRAME_RED || frameFormat == SANE_FRAME_GREEN || frameFormat == SANE_FRAME_BLUE;
 }
 
-void FrameAssembler::beginFrame(const SANE_Parameters &p)
+void FrameAssembler::BeginFrame(const SANE_Parameters &p)
 {
-    const int format = frameFormatOf(p);
-    if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && !isThreePassFrame(format))
-        throwUnsupported(QStringLiteral("影格格式 %1").arg(format));
+    const int format = FrameFormatOf(p);
+    if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && !IsThreePassFrame(format))
+        ThrowUnsupported(QStringLiteral("影格格式 %1").arg(format));
     if (p.depth != 1 && p.depth != 8 && p.depth != 16)
-        throwUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
+        ThrowUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
     if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine)
-        throwUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
-    const std::int64_t neededBytes =
-        (std::int64_t{p.pixels_per_line} * samplesPerPixel(format) * p.depth + 7) / 8;
-    if (p.bytes_per_line < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
-        throwUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
+        ThrowUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
+    const std::uint64_t neededBytes =
+        raster::RowBytes(static_cast<std::uint64_t>(p.pixels_per_line),
+                         static_cast<unsigned>(SamplesPerPixel(format) * p.depth));
+    if (p.bytes_per_line < 0 || static_cast<std::uint64_t>(p.bytes_per_line) < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
+        ThrowUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
 
     const Output output =
         format == SANE_FRAME_GRAY ? (p.depth == 1 ? Output::Mono : Output::Gray8) : Output::Rgb888;
     if (m_output == Output::None) {
         m_output = output;
         m_width = p.pixels_per_line;
-        // Rows padded to 32 bits are QImage's layout, so the image can take the rows as they are.
+        // Rows padded to 32 bits are the file's layout, so a writer can take the rows as they are.
         const unsigned bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
         m_stride =
             static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), bitsPerPixel));
         if (p.lines > 0 && m_stride * p.lines > kMaxImageBytes)
-            throwTooLarge();
-        m_streaming = m_sink && !isThreePassFrame(format);
+            ThrowTooLarge();
+        m_streaming = !IsThreePassFrame(format);
         if (m_streaming) {
             m_streamRow.assign(static_cast<std::size_t>(m_stride), 0);
-            m_sink->begin(rowFormat(p.lines > 0 ? p.lines : -1, m_dotsPerInch));
+            m_sink.Begin(PageFormat(p.lines > 0 ? p.lines : 0));
         } else if (p.lines > 0) {
             m_pixels.reserve(static_cast<std::size_t>(m_stride * p.lines));
         }
-    } else if (m_complete || !isThreePassFrame(format) || p.pixels_per_line != m_width) {
+    } else if (m_complete || !IsThreePassFrame(format) || p.pixels_per_line != m_width) {
         // Only the red, green and blue frames of a three-pass scan make one image together.
-        throwUnsupported(QStringLiteral("影格與先前的影格不相符"));
+        ThrowUnsupported(QStringLiteral("影格與先前的影格不相符"));
     }
 
     m_frameFormat = format;
@@ -132,14 +166,14 @@ void FrameAssembler::beginFrame(const SANE_Parameters &p)
     m_partialSize = 0;
 }
 
-void FrameAssembler::addBytes(std::span<const std::uint8_t> bytes)
+void FrameAssembler::AddBytes(std::span<const std::uint8_t> bytes)
 {
     if (!m_inFrame)
         return;
     const std::size_t rowBytes = m_partialRow.size();
     while (!bytes.empty()) {
         if (m_partialSize == 0 && bytes.size() >= rowBytes) {
-            addRow(bytes.data());
+            AddRow(bytes.data());
             bytes = bytes.subspan(rowBytes);
             continue;
         }
@@ -148,31 +182,31 @@ void FrameAssembler::addBytes(std::span<const std::uint8_t> bytes)
         m_partialSize += take;
         bytes = bytes.subspan(take);
         if (m_partialSize == rowBytes) {
-            addRow(m_partialRow.data());
+            AddRow(m_partialRow.data());
             m_partialSize = 0;
         }
     }
 }
 
-void FrameAssembler::endFrame()
+void FrameAssembler::EndFrame()
 {
     if (!m_inFrame)
         return;
     m_inFrame = false;
     m_partialSize = 0;
-    if (isThreePassFrame(m_frameFormat)) {
-        m_channelsSeen |= 1u << channelOf(m_frameFormat);
+    if (IsThreePassFrame(m_frameFormat)) {
+        m_channelsSeen |= 1u << ChannelOf(m_frameFormat);
         m_complete = m_isLastFrame || m_channelsSeen == 0b111;
     } else {
         m_complete = true;
     }
 }
 
-std::uint8_t *FrameAssembler::rowForWriting(int row)
+std::uint8_t *FrameAssembler::RowForWriting(int row)
 {
     const std::int64_t end = (std::int64_t{row} + 1) * m_stride;
     if (end > kMaxImageBytes)
-        throwTooLarge();
+        ThrowTooLarge();
     if (m_streaming) {
         // Bytes past the last pixel are never written, so the padding stays zero row after row.
         m_rows = row + 1;
@@ -184,89 +218,73 @@ std::uint8_t *FrameAssembler::rowForWriting(int row)
     return m_pixels.data() + std::int64_t{row} * m_stride;
 }
 
-void FrameAssembler::addRow(const std::uint8_t *in)
+void FrameAssembler::AddRow(const std::uint8_t *in)
 {
-    std::uint8_t *out = rowForWriting(m_frameRow++);
+    std::uint8_t *out = RowForWriting(m_frameRow++);
     const int depth = m_frameDepth;
     switch (m_output) {
     case Output::Mono:
-        std::memcpy(out, in, static_cast<std::size_t>((m_width + 7) / 8));
+        std::memcpy(out, in, static_cast<std::size_t>(raster::RowBytes(static_cast<std::uint64_t>(m_width), 1)));
         break;
     case Output::Gray8:
         for (std::int64_t x = 0; x < m_width; ++x)
-            out[x] = sample8(in, x, depth);
+            out[x] = Sample8(in, x, depth);
         break;
     case Output::Rgb888:
-        if (isThreePassFrame(m_frameFormat)) {
-            const int channel = channelOf(m_frameFormat);
+        if (IsThreePassFrame(m_frameFormat)) {
+            const int at = PixelByteOf(m_frameFormat);
             for (std::int64_t x = 0; x < m_width; ++x)
-                out[x * 3 + channel] = sample8(in, x, depth);
+                out[x * 3 + at] = Sample8(in, x, depth);
         } else if (depth == 8) {
-            std::memcpy(out, in, static_cast<std::size_t>(m_width) * 3);
+            for (std::int64_t x = 0; x < m_width; ++x, in += 3)
+                PutBgr(out + x * 3, in[0], in[1], in[2]);
         } else {
-            for (std::int64_t i = 0; i < std::int64_t{m_width} * 3; ++i)
-                out[i] = sample8(in, i, depth);
+            for (std::int64_t x = 0; x < m_width; ++x)
+                PutBgr(out + x * 3, Sample8(in, x * 3, depth), Sample8(in, x * 3 + 1, depth),
+                       Sample8(in, x * 3 + 2, depth));
         }
         break;
     case Output::None:
         return;
     }
     if (m_streaming)
-        m_sink->addRow(out);
+        m_sink.AddRow(out);
 }
 
-RowFormat FrameAssembler::rowFormat(int height, int dotsPerInch) const
+raster::DibFormat FrameAssembler::PageFormat(int height) const
 {
-    RowFormat format;
-    format.format = m_output == Output::Mono    ? QImage::Format_Mono
-                    : m_output == Output::Gray8 ? QImage::Format_Grayscale8
-                                                : QImage::Format_RGB888;
+    raster::DibFormat format;
     format.width = m_width;
     format.height = height;
-    format.stride = m_stride;
-    format.dotsPerMetreX = dotsPerMetreOf(dotsPerInch);
-    format.dotsPerMetreY = format.dotsPerMetreX;
+    format.order = raster::RowOrder::TopDown;
+    switch (m_output) {
+    case Output::Mono:
+        format.bitsPerPixel = 1;
+        format.colors = LineartColors();
+        break;
+    case Output::Gray8:
+        format.bitsPerPixel = 8;
+        format.colors = GreyColors();
+        break;
+    case Output::Rgb888:
+    case Output::None:
+        format.bitsPerPixel = 24;
+        break;
+    }
+    format.pixelsPerMeterX = DotsPerMetreOf(m_dotsPerInch);
+    format.pixelsPerMeterY = format.pixelsPerMeterX;
     return format;
 }
 
-void FrameAssembler::finish()
+void FrameAssembler::Finish()
 {
     if (m_rows == 0)
-        throwNoImage();
-    if (!m_sink || m_streaming)
+        ThrowNoImage();
+    if (m_streaming)
         return;
-    m_sink->begin(rowFormat(m_rows, m_dotsPerInch));
+    m_sink.Begin(PageFormat(m_rows));
     for (int row = 0; row < m_rows; ++row)
-        m_sink->addRow(m_pixels.data() + std::int64_t{row} * m_stride);
-}
-
-QImage FrameAssembler::takeImage(int dotsPerInch)
-{
-    if (m_rows == 0 || m_streaming)
-        throwNoImage();
-
-    const QImage::Format format = rowFormat(m_rows, dotsPerInch).format;
-    m_pixels.resize(static_cast<std::size_t>(m_stride * m_rows));
-    m_pixels.shrink_to_fit();
-    // The image takes over the assembled rows instead of copying them: a page at a high
-    // resolution is hundreds of megabytes.
-    auto store = std::make_unique<std::vector<std::uint8_t>>(std::move(m_pixels));
-    QImage image(
-        store->data(), m_width, m_rows, static_cast<qsizetype>(m_stride), format,
-        [](void *data) { delete static_cast<std::vector<std::uint8_t> *>(data); }, store.get());
-    if (image.isNull())
-        throwTooLarge();
-    store.release();
-
-    if (format == QImage::Format_Mono)
-        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    if (dotsPerInch > 0) {
-        const int dotsPerMetre = dotsPerMetreOf(dotsPerInch);
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-    }
-    *this = FrameAssembler();
-    return image;
+        m_sink.AddRow(m_pixels.data() + std::int64_t{row} * m_stride);
 }
 
 } // namespace scan

@@ -1,31 +1,29 @@
 #include "LineartSink.h"
 
-#include "RasterLimits.h"
-
 #include <algorithm>
 
 namespace scan
 {
 
-void LineartSink::begin(const RowFormat &format)
+void LineartSink::Begin(const raster::DibFormat &format)
 {
-    m_converting = format.format == QImage::Format_Grayscale8;
+    m_converting = format.bitsPerPixel == 8;
     if (!m_converting) {
-        m_target.begin(format);
+        m_target.Begin(format);
         return;
     }
-    RowFormat lineart = format;
-    lineart.format = QImage::Format_Mono;
-    lineart.stride = static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(format.width), 1));
+    raster::DibFormat lineart = format;
+    lineart.bitsPerPixel = 1;
+    lineart.colors = LineartColors();
     m_width = format.width;
-    m_row.assign(static_cast<std::size_t>(lineart.stride), 0);
-    m_target.begin(lineart);
+    m_row.assign(lineart.Stride(), 0);
+    m_target.Begin(lineart);
 }
 
-void LineartSink::addRow(const std::uint8_t *row)
+void LineartSink::AddRow(const std::uint8_t *row)
 {
     if (!m_converting) {
-        m_target.addRow(row);
+        m_target.AddRow(row);
         return;
     }
     std::fill(m_row.begin(), m_row.end(), std::uint8_t{0});
@@ -34,7 +32,7 @@ void LineartSink::addRow(const std::uint8_t *row)
         if (row[x] < kThreshold)
             m_row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
     }
-    m_target.addRow(m_row.data());
+    m_target.AddRow(m_row.data());
 }
 
 } // namespace scan

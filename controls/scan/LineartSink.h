@@ -22,8 +22,8 @@ class LineartSink final : public RowSink
 
     explicit LineartSink(RowSink &target) : m_target(target) {}
 
-    void begin(const RowFormat &format) override;
-    void addRow(const std::uint8_t *row) override;
+    void Begin(const raster::DibFormat &format) override;
+    void AddRow(const std::uint8_t *row) override;
 
   private:
     RowSink &m_target;

@@ -19,7 +19,7 @@ struct LibraryState {
     int users = 0;
 };
 
-LibraryState &libraryState()
+LibraryState &SharedState()
 {
     static LibraryState state;
     return state;
@@ -29,7 +29,7 @@ LibraryState &libraryState()
 
 SaneLibrary::SaneLibrary()
 {
-    LibraryState &state = libraryState();
+    LibraryState &state = SharedState();
     const std::lock_guard lock(state.mutex);
     if (state.users == 0) {
         // Backends hand the image over through a pipe from a reader thread or process; when a scan
@@ -37,22 +37,22 @@ SaneLibrary::SaneLibrary()
         // fail quietly rather than end the program with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
         SANE_Int version = 0;
-        checkStatus(sane_init(&version, nullptr), QStringLiteral("無法啟動掃描器程式庫"));
+        CheckStatus(sane_init(&version, nullptr), QStringLiteral("無法啟動掃描器程式庫"));
     }
     ++state.users;
 }
 
 SaneLibrary::~SaneLibrary()
 {
-    LibraryState &state = libraryState();
+    LibraryState &state = SharedState();
     const std::lock_guard lock(state.mutex);
     if (--state.users == 0)
         sane_exit();
 }
 
-std::unique_lock<std::mutex> SaneLibrary::lockBackends() const
+std::unique_lock<std::mutex> SaneLibrary::LockBackends() const
 {
-    return std::unique_lock(libraryState().mutex);
+    return std::unique_lock(SharedState().mutex);
 }
 
 } // namespace scan

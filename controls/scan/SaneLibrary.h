@@ -20,7 +20,7 @@ class SaneLibrary
     SaneLibrary(const SaneLibrary &) = delete;
     SaneLibrary &operator=(const SaneLibrary &) = delete;
 
-    [[nodiscard]] std::unique_lock<std::mutex> lockBackends() const;
+    [[nodiscard]] std::unique_lock<std::mutex> LockBackends() const;
 };
 
 } // namespace scan

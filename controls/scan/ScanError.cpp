@@ -11,9 +11,9 @@ namespace
 constexpr int kStatusWarmingUp = 12;
 constexpr int kStatusHardwareLocked = 13;
 
-QString composedMessage(SANE_Status status, const QString &context)
+QString ComposedMessage(SANE_Status status, const QString &context)
 {
-    const QString text = ScanError::textFor(status);
+    const QString text = ScanError::TextFor(status);
     // "Cancelled" is the user's own doing: naming the step it interrupted would only confuse.
     if (context.isEmpty() || status == SANE_STATUS_CANCELLED)
         return text;
@@ -23,16 +23,16 @@ QString composedMessage(SANE_Status status, const QString &context)
 } // namespace
 
 ScanError::ScanError(SANE_Status status, const QString &message)
-    : std::runtime_error((message.isEmpty() ? textFor(status) : message).toStdString()), m_status(status)
+    : std::runtime_error((message.isEmpty() ? TextFor(status) : message).toStdString()), m_status(status)
 {
 }
 
-QString ScanError::message() const
+QString ScanError::Message() const
 {
     return QString::fromUtf8(what());
 }
 
-QString ScanError::textFor(SANE_Status status)
+QString ScanError::TextFor(SANE_Status status)
 {
     switch (static_cast<int>(status)) {
     case SANE_STATUS_GOOD:
@@ -67,11 +67,16 @@ QString ScanError::textFor(SANE_Status status)
     return QStringLiteral("掃描器發生不明錯誤（狀態碼 %1）").arg(static_cast<int>(status));
 }
 
-void checkStatus(SANE_Status status, const QString &context)
+void CheckStatus(SANE_Status status, const QString &context)
 {
     if (status == SANE_STATUS_GOOD)
         return;
-    throw ScanError(status, composedMessage(status, context));
+    ThrowStatus(status, context);
+}
+
+void ThrowStatus(SANE_Status status, const QString &context)
+{
+    throw ScanError(status, ComposedMessage(status, context));
 }
 
 } // namespace scan

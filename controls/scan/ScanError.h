@@ -17,12 +17,12 @@ class ScanError : public std::runtime_error
   public:
     explicit ScanError(SANE_Status status, const QString &message = {});
 
-    SANE_Status status() const noexcept { return m_status; }
+    SANE_Status Status() const noexcept { return m_status; }
     // A cancelled scan is not a failure: the control reports it without an error box.
-    bool isCancelled() const noexcept { return m_status == SANE_STATUS_CANCELLED; }
-    QString message() const;
+    bool IsCancelled() const noexcept { return m_status == SANE_STATUS_CANCELLED; }
+    QString Message() const;
 
-    static QString textFor(SANE_Status status);
+    static QString TextFor(SANE_Status status);
 
   private:
     SANE_Status m_status;
@@ -30,6 +30,8 @@ class ScanError : public std::runtime_error
 
 // The one place where a SANE status becomes an exception: a status other than GOOD throws a
 // ScanError whose message is `context` (when given), a colon and the status's own text.
-void checkStatus(SANE_Status status, const QString &context = {});
+void CheckStatus(SANE_Status status, const QString &context = {});
+// The error checkStatus throws, for a failure the engine finds itself rather than one SANE returns.
+[[noreturn]] void ThrowStatus(SANE_Status status, const QString &context = {});
 
 } // namespace scan

@@ -39,18 +39,18 @@ ScanProgressDialog::ScanProgressDialog(QWidget *parent)
     layout->addWidget(m_bar);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
 
-    setText(QStringLiteral("請稍候…"));
-    setPercent(-1);
+    SetText(QStringLiteral("請稍候…"));
+    SetPercent(-1);
     m_cancel->setFocus();
 }
 
-void ScanProgressDialog::setText(const QString &text)
+void ScanProgressDialog::SetText(const QString &text)
 {
     m_text->setText(text);
     m_text->setAccessibleName(text);
 }
 
-void ScanProgressDialog::setPercent(int percent)
+void ScanProgressDialog::SetPercent(int percent)
 {
     if (percent < 0) {
         m_bar->setRange(0, 0);
@@ -60,7 +60,7 @@ void ScanProgressDialog::setPercent(int percent)
     }
 }
 
-void ScanProgressDialog::finish()
+void ScanProgressDialog::Finish()
 {
     m_finished = true;
     QDialog::done(Accepted);
@@ -72,13 +72,13 @@ void ScanProgressDialog::reject()
         return;
     m_cancelRequested = true;
     m_cancel->setEnabled(false);
-    setText(QStringLiteral("正在取消，請稍候…"));
-    emit cancelRequested();
+    SetText(QStringLiteral("正在取消，請稍候…"));
+    emit CancelRequested();
 }
 
 void ScanProgressDialog::closeEvent(QCloseEvent *event)
 {
-    // Closing is how QDialog::done() ends the window in some Qt versions; only finish() may.
+    // Closing is how QDialog::done() ends the window in some Qt versions; only Finish() may.
     if (m_finished) {
         QDialog::closeEvent(event);
         return;

@@ -12,7 +12,7 @@ namespace scan
 // The modal window shown while a scanner works on a worker thread: a text, a bar (percent when
 // the page height is known, busy otherwise) and Cancel. Cancel, Escape and closing the window
 // all ask for cancellation and wait: the window stays until the work has really stopped and
-// finish() is called, so no scan outlives it.
+// Finish() is called, so no scan outlives it.
 class ScanProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -20,17 +20,17 @@ class ScanProgressDialog : public QDialog
   public:
     explicit ScanProgressDialog(QWidget *parent = nullptr);
 
-    void setText(const QString &text);
+    void SetText(const QString &text);
     // 0 to 100, or -1 for "working, amount unknown".
-    void setPercent(int percent);
-    bool isCancelRequested() const { return m_cancelRequested; }
+    void SetPercent(int percent);
+    bool IsCancelRequested() const { return m_cancelRequested; }
 
   public slots:
-    void finish();
+    void Finish();
     void reject() override;
 
   signals:
-    void cancelRequested();
+    void CancelRequested();
 
   protected:
     void closeEvent(QCloseEvent *event) override;

@@ -14,13 +14,13 @@ struct ScanResult {
     Outcome outcome = Outcome::Failed;
     QString message; // for the user, in Traditional Chinese; empty on success
 
-    bool succeeded() const { return outcome == Outcome::Succeeded; }
+    bool Succeeded() const { return outcome == Outcome::Succeeded; }
 };
 
 // Runs `work` and says how it ended. The engine's work runs on worker threads, where an exception
 // that escapes ends the program, so everything is caught here: a ScanError gives its own message
 // (and is a cancellation or a failure by its status), running out of memory gives SANE's text for
 // it, and anything else gives `unexpected`.
-ScanResult outcomeOf(const std::function<void()> &work, const QString &unexpected);
+ScanResult OutcomeOf(const std::function<void()> &work, const QString &unexpected);
 
 } // namespace scan

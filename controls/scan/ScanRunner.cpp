@@ -1,7 +1,7 @@
 #include "ScanRunner.h"
 
 #include "LineartSink.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanSession.h"
@@ -18,18 +18,18 @@ namespace scan
 namespace
 {
 
-QString unexpectedScanError()
+QString UnexpectedScanError()
 {
     return QStringLiteral("掃描時發生未預期的錯誤");
 }
 
 // Runs `work` on its own thread while `dialog` is shown modally; the dialog's Cancel calls
 // `cancel` (on this thread). Returns once the work has ended, however the dialog was closed.
-void runBehind(ScanProgressDialog &dialog, std::function<void()> work, const std::function<void()> &cancel)
+void RunBehind(ScanProgressDialog &dialog, std::function<void()> work, const std::function<void()> &cancel)
 {
-    QObject::connect(&dialog, &ScanProgressDialog::cancelRequested, &dialog, cancel);
+    QObject::connect(&dialog, &ScanProgressDialog::CancelRequested, &dialog, cancel);
     const std::unique_ptr<QThread> thread(QThread::create(std::move(work)));
-    QObject::connect(thread.get(), &QThread::finished, &dialog, &ScanProgressDialog::finish);
+    QObject::connect(thread.get(), &QThread::finished, &dialog, &ScanProgressDialog::Finish);
     thread->start();
     dialog.exec();
     if (dialog.result() != QDialog::Accepted)
@@ -37,64 +37,65 @@ void runBehind(ScanProgressDialog &dialog, std::function<void()> work, const std
     thread->wait();
 }
 
-std::function<void(int)> progressTo(ScanProgressDialog &dialog)
+std::function<void(int)> ProgressTo(ScanProgressDialog &dialog)
 {
     return [&dialog](int percent) {
         QMetaObject::invokeMethod(
-            &dialog, [&dialog, percent] { dialog.setPercent(percent); }, Qt::QueuedConnection);
+            &dialog, [&dialog, percent] { dialog.SetPercent(percent); }, Qt::QueuedConnection);
     };
 }
 
 } // namespace
 
-ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
+ScanResult RunScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
                    const QString &bmpPath)
 {
     ScanSession session(device);
     ScanProgressDialog dialog(parent);
-    dialog.setText(QStringLiteral("正在掃描，請稍候…"));
+    dialog.SetText(QStringLiteral("正在掃描，請稍候…"));
     ScanResult result;
-    runBehind(
+    RunBehind(
         dialog,
         [&] {
-            result = outcomeOf(
+            result = OutcomeOf(
                 [&] {
-                    const AppliedSettings applied = device.applySettings(settings);
+                    const AppliedSettings applied = device.ApplySettings(settings);
                     // The rows go into the file as they come; it takes the name only at commit.
                     PageFile page(bmpPath);
                     LineartSink lineart(page);
-                    session.scan(applied.dotsPerInch, applied.lineartFromGray ? static_cast<RowSink &>(lineart) : page,
-                                 progressTo(dialog));
+                    session.Scan(applied.dotsPerInch,
+                                 applied.lineartFromGray ? static_cast<RowSink &>(lineart) : page,
+                                 ProgressTo(dialog));
                     // A Cancel pressed after the last byte arrived still means "no new page".
-                    page.commit([&session] { return !session.isCancelRequested(); });
+                    page.Commit([&session] { return !session.IsCancelRequested(); });
                 },
-                unexpectedScanError());
+                UnexpectedScanError());
         },
-        [&session] { session.cancel(); });
+        [&session] { session.Cancel(); });
     return result;
 }
 
-OpenResult openScanner(QWidget *parent, const QString &deviceName)
+OpenResult OpenScanner(QWidget *parent, const QString &deviceName)
 {
     ScanProgressDialog dialog(parent);
-    dialog.setText(QStringLiteral("正在連接掃描器，請稍候…"));
+    dialog.SetText(QStringLiteral("正在連接掃描器，請稍候…"));
     OpenResult opened;
     // sane_open cannot be interrupted: Cancel waits for it and then closes the device again.
-    runBehind(
+    RunBehind(
         dialog,
         [&] {
-            opened.result = outcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); },
-                                      unexpectedScanError());
+            opened.result = OutcomeOf([&] { opened.device = std::make_unique<ScannerDevice>(deviceName); },
+                                      UnexpectedScanError());
         },
         [] {});
-    if (dialog.isCancelRequested()) {
+    if (dialog.IsCancelRequested()) {
         opened.device.reset();
-        opened.result = {ScanResult::Outcome::Cancelled, ScanError::textFor(SANE_STATUS_CANCELLED)};
+        opened.result = {ScanResult::Outcome::Cancelled, ScanError::TextFor(SANE_STATUS_CANCELLED)};
     }
     return opened;
 }
 
-void showScanError(QWidget *parent, const QString &message)
+void ShowScanError(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Parvela"), message, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));

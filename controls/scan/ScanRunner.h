@@ -24,14 +24,14 @@ struct OpenResult {
 // or fails, no file is left behind and a file already at `bmpPath` is untouched. Shows no message
 // box: the caller decides what to say (see showScanError). Call on the user-interface thread;
 // `device` must not be used elsewhere meanwhile.
-ScanResult runScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
+ScanResult RunScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
                    const QString &bmpPath);
 
 // Opens the named device, or the first one found when `deviceName` is empty, on a worker thread
 // behind the same progress window: finding and opening a network scanner can take seconds.
-OpenResult openScanner(QWidget *parent, const QString &deviceName);
+OpenResult OpenScanner(QWidget *parent, const QString &deviceName);
 
 // The scan control's own error box: a critical message, caption "Parvela", one OK button.
-void showScanError(QWidget *parent, const QString &message);
+void ShowScanError(QWidget *parent, const QString &message);
 
 } // namespace scan

@@ -43,19 +43,19 @@ class ProgressMeter
     ProgressMeter(const ScanSession::Progress &report, const SANE_Parameters &p, int framesBefore)
         : m_report(report), m_framesBefore(framesBefore)
     {
-        m_frames = isThreePassFrame(frameFormatOf(p)) ? kThreePassFrames : 1;
+        m_frames = IsThreePassFrame(FrameFormatOf(p)) ? kThreePassFrames : 1;
         m_frameBytes = p.lines > 0 ? std::int64_t{p.bytes_per_line} * p.lines : 0;
-        publish(0);
+        Publish(0);
     }
 
-    void add(std::int64_t bytes)
+    void Add(std::int64_t bytes)
     {
         m_read += bytes;
-        publish(m_read);
+        Publish(m_read);
     }
 
   private:
-    void publish(std::int64_t read)
+    void Publish(std::int64_t read)
     {
         if (!m_report)
             return;
@@ -80,65 +80,66 @@ class ProgressMeter
 
 } // namespace
 
-void ScanSession::scan(int dotsPerInch, RowSink &sink, const Progress &progress)
+void ScanSession::Scan(int dotsPerInch, RowSink &sink, const Progress &progress)
 {
     FrameAssembler assembler(sink, dotsPerInch);
-    read(assembler, progress);
-    assembler.finish();
+    Read(assembler, progress);
+    assembler.Finish();
 }
 
-void ScanSession::read(FrameAssembler &assembler, const Progress &progress)
+void ScanSession::Read(FrameAssembler &assembler, const Progress &progress)
 {
-    const SANE_Handle handle = m_device.handle();
-    throwIfCancelled();
+    const SANE_Handle handle = m_device.Handle();
+    ThrowIfCancelled();
     const ScanCycle cycle(handle);
     std::array<std::uint8_t, kReadSize> buffer{};
 
-    for (int frame = 0; !assembler.isComplete(); ++frame) {
-        throwIfCancelled();
-        checkStatus(RetryWhileBusy([handle] { return sane_start(handle); }, [this] { return isCancelRequested(); }),
-                    QStringLiteral("無法開始掃描"));
+    for (int frame = 0; !assembler.IsComplete(); ++frame) {
+        ThrowIfCancelled();
+        CheckStatus(
+            RetryWhileBusy([handle] { return sane_start(handle); }, [this] { return IsCancelRequested(); }),
+            QStringLiteral("無法開始掃描"));
         SANE_Parameters parameters{};
-        checkStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
-        assembler.beginFrame(parameters);
+        CheckStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
+        assembler.BeginFrame(parameters);
         ProgressMeter meter(progress, parameters, frame);
         auto lastData = std::chrono::steady_clock::now();
 
         for (;;) {
             SANE_Int length = 0;
             const SANE_Status status = sane_read(handle, buffer.data(), kReadSize, &length);
-            throwIfCancelled();
+            ThrowIfCancelled();
             // The standard says no data comes with EOF, but a length beyond the buffer or with
             // EOF is tolerated rather than trusted.
             length = std::clamp<SANE_Int>(length, 0, kReadSize);
             if (status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF) {
-                assembler.addBytes(std::span(buffer.data(), static_cast<std::size_t>(length)));
-                meter.add(length);
+                assembler.AddBytes(std::span(buffer.data(), static_cast<std::size_t>(length)));
+                meter.Add(length);
             }
             if (status == SANE_STATUS_EOF)
                 break;
-            checkStatus(status, QStringLiteral("掃描時發生錯誤"));
+            CheckStatus(status, QStringLiteral("掃描時發生錯誤"));
             if (length > 0) {
                 lastData = std::chrono::steady_clock::now();
                 continue;
             }
             if (std::chrono::steady_clock::now() - lastData > m_silenceLimit)
-                checkStatus(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器停止傳送資料"));
+                ThrowStatus(SANE_STATUS_IO_ERROR, QStringLiteral("掃描器停止傳送資料"));
             std::this_thread::sleep_for(kEmptyReadPause);
         }
-        assembler.endFrame();
+        assembler.EndFrame();
     }
 }
 
-void ScanSession::cancel()
+void ScanSession::Cancel()
 {
     m_cancelRequested.store(true);
     // Allowed from any thread while the scanning thread sits in sane_read: the read then returns
     // CANCELLED. Harmless when no scan is running.
-    sane_cancel(m_device.handle());
+    sane_cancel(m_device.Handle());
 }
 
-void ScanSession::throwIfCancelled() const
+void ScanSession::ThrowIfCancelled() const
 {
     if (m_cancelRequested.load())
         throw ScanError(SANE_STATUS_CANCELLED);

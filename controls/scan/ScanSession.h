@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QImage>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,8 +12,8 @@ class RowSink;
 class ScannerDevice;
 
 // The SANE scan protocol for one page: start, parameters, read to the end of the frame, and the
-// next frame for a three-pass scanner; the bytes go to a FrameAssembler. scan() runs on one
-// thread (a worker) while cancel() may come from any other (the user-interface thread).
+// next frame for a three-pass scanner; the bytes go to a FrameAssembler. Scan() runs on one
+// thread (a worker) while Cancel() may come from any other (the user-interface thread).
 class ScanSession
 {
   public:
@@ -34,17 +32,17 @@ class ScanSession
     }
 
     // Scans one page into `sink`, each row as soon as it is complete (the rows of a three-pass
-    // scan once the last pass is in). Throws ScanError: with a CANCELLED status once cancel() was
+    // scan once the last pass is in). Throws ScanError: with a CANCELLED status once Cancel() was
     // called, even when the device went on to deliver the whole page; the sink may have had rows
     // then.
-    void scan(int dotsPerInch, RowSink &sink, const Progress &progress = {});
+    void Scan(int dotsPerInch, RowSink &sink, const Progress &progress = {});
 
-    void cancel();
-    bool isCancelRequested() const { return m_cancelRequested.load(); }
+    void Cancel();
+    bool IsCancelRequested() const { return m_cancelRequested.load(); }
 
   private:
-    void throwIfCancelled() const;
-    void read(FrameAssembler &assembler, const Progress &progress);
+    void ThrowIfCancelled() const;
+    void Read(FrameAssembler &assembler, const Progress &progress);
 
     ScannerDevice &m_device;
     std::chrono::milliseconds m_silenceLimit;

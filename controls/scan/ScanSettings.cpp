@@ -41,7 +41,7 @@ constexpr std::array kAreaNames = {
 };
 
 template <typename Value, std::size_t N>
-QString nameOf(const std::array<std::pair<Value, const char *>, N> &names, Value value)
+QString NameOf(const std::array<std::pair<Value, const char *>, N> &names, Value value)
 {
     for (const auto &[known, name] : names) {
         if (known == value)
@@ -51,7 +51,8 @@ QString nameOf(const std::array<std::pair<Value, const char *>, N> &names, Value
 }
 
 template <typename Value, std::size_t N>
-Value valueNamed(const std::array<std::pair<Value, const char *>, N> &names, const QString &text, Value fallback)
+Value ValueNamed(const std::array<std::pair<Value, const char *>, N> &names, const QString &text,
+                 Value fallback)
 {
     for (const auto &[value, name] : names) {
         if (text == QLatin1String(name))
@@ -62,13 +63,13 @@ Value valueNamed(const std::array<std::pair<Value, const char *>, N> &names, con
 
 } // namespace
 
-QString ScanSettings::defaultPath()
+QString ScanSettings::DefaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/parvela/scanner.ini");
 }
 
-ScanSettings ScanSettings::load(const QString &path)
+ScanSettings ScanSettings::Load(const QString &path)
 {
     ScanSettings settings;
     if (!QFileInfo(path).isFile())
@@ -78,8 +79,8 @@ ScanSettings ScanSettings::load(const QString &path)
     file.beginGroup(QLatin1String(kGroup));
     settings.deviceName = file.value(QLatin1String(kDeviceKey)).toString();
     settings.source = file.value(QLatin1String(kSourceKey)).toString();
-    settings.mode = valueNamed(kModeNames, file.value(QLatin1String(kModeKey)).toString(), settings.mode);
-    settings.area = valueNamed(kAreaNames, file.value(QLatin1String(kAreaKey)).toString(), settings.area);
+    settings.mode = ValueNamed(kModeNames, file.value(QLatin1String(kModeKey)).toString(), settings.mode);
+    settings.area = ValueNamed(kAreaNames, file.value(QLatin1String(kAreaKey)).toString(), settings.area);
     bool isNumber = false;
     const int resolution = file.value(QLatin1String(kResolutionKey)).toInt(&isNumber);
     if (isNumber && resolution > 0 && resolution <= kMaxResolution)
@@ -87,7 +88,7 @@ ScanSettings ScanSettings::load(const QString &path)
     return settings;
 }
 
-void ScanSettings::save(const QString &path) const
+void ScanSettings::Save(const QString &path) const
 {
     const QString failure = QStringLiteral("無法儲存掃描器設定「%1」").arg(QDir::toNativeSeparators(path));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -99,8 +100,8 @@ void ScanSettings::save(const QString &path) const
         file.beginGroup(QLatin1String(kGroup));
         file.setValue(QLatin1String(kDeviceKey), deviceName);
         file.setValue(QLatin1String(kSourceKey), source);
-        file.setValue(QLatin1String(kModeKey), nameOf(kModeNames, mode));
-        file.setValue(QLatin1String(kAreaKey), nameOf(kAreaNames, area));
+        file.setValue(QLatin1String(kModeKey), NameOf(kModeNames, mode));
+        file.setValue(QLatin1String(kAreaKey), NameOf(kAreaNames, area));
         file.setValue(QLatin1String(kResolutionKey), resolution);
         file.endGroup();
         file.sync();

@@ -23,13 +23,13 @@ struct ScanSettings {
 
     // The scan control's own file: <user configuration folder>/parvela/scanner.ini, for example
     // ~/.config/parvela/scanner.ini. It is never the program's parvela.ini.
-    static QString defaultPath();
+    static QString DefaultPath();
 
     // A missing, unreadable or garbled file, or a value out of range, gives the default for that
     // value: loading never fails. A file from before the area was a choice gives the system's paper.
-    static ScanSettings load(const QString &path);
+    static ScanSettings Load(const QString &path);
     // Replaces the file as a whole (temporary file and rename). Throws ScanError.
-    void save(const QString &path) const;
+    void Save(const QString &path) const;
 };
 
 } // namespace scan

@@ -41,7 +41,7 @@ struct ModeSetting {
 // Dithered modes are 1 bit deep but grey to the eye: neither plain grey nor lineart.
 constexpr std::array kDithered = {"halftone", "dither", "error diffusion"};
 
-std::optional<QString> findMode(const QStringList &offered, const char *standard,
+std::optional<QString> FindMode(const QStringList &offered, const char *standard,
                                 std::initializer_list<const char *> words,
                                 std::initializer_list<const char *> unwanted)
 {
@@ -59,41 +59,42 @@ std::optional<QString> findMode(const QStringList &offered, const char *standard
     return std::nullopt;
 }
 
-std::optional<QString> colorMode(const QStringList &offered)
+std::optional<QString> ColorModeIn(const QStringList &offered)
 {
-    return findMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart"});
+    return FindMode(offered, SANE_VALUE_SCAN_MODE_COLOR, {"color", "colour"}, {"lineart"});
 }
 
-std::optional<QString> grayMode(const QStringList &offered)
+std::optional<QString> GrayModeIn(const QStringList &offered)
 {
-    return findMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"});
+    return FindMode(offered, SANE_VALUE_SCAN_MODE_GRAY, {"gray", "grey"}, {"color", "colour"});
 }
 
-std::optional<QString> lineartMode(const QStringList &offered)
+std::optional<QString> LineartModeIn(const QStringList &offered)
 {
-    return findMode(offered, SANE_VALUE_SCAN_MODE_LINEART,
-                    {"lineart", "line art", "binary", "black & white", "black and white", "monochrome", "b&w"},
-                    {"color", "colour", "gray", "grey"});
+    return FindMode(
+        offered, SANE_VALUE_SCAN_MODE_LINEART,
+        {"lineart", "line art", "binary", "black & white", "black and white", "monochrome", "b&w"},
+        {"color", "colour", "gray", "grey"});
 }
 
 // `depth` is the depth wanted where the device lets it be chosen; `depths` what it offers before the
 // mode is set.
-std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offered,
-                                       const QList<double> &depths)
+std::optional<ModeSetting> ModeSettingFor(ColorMode mode, const QStringList &offered,
+                                          const QList<double> &depths)
 {
     switch (mode) {
     case ColorMode::Color:
-        if (auto name = colorMode(offered))
+        if (auto name = ColorModeIn(offered))
             return ModeSetting{*name, kPreferredDepth};
         return std::nullopt;
     case ColorMode::Gray:
-        if (auto name = grayMode(offered))
+        if (auto name = GrayModeIn(offered))
             return ModeSetting{*name, kPreferredDepth};
         return std::nullopt;
     case ColorMode::Lineart:
-        if (auto name = lineartMode(offered))
+        if (auto name = LineartModeIn(offered))
             return ModeSetting{*name, std::nullopt};
-        if (auto gray = grayMode(offered)) {
+        if (auto gray = GrayModeIn(offered)) {
             if (depths.contains(kLineartDepth))
                 return ModeSetting{*gray, kLineartDepth};
             return ModeSetting{*gray, kPreferredDepth, true};
@@ -103,13 +104,13 @@ std::optional<ModeSetting> modeSetting(ColorMode mode, const QStringList &offere
     return std::nullopt;
 }
 
-QList<double> depthChoices(const DeviceOptions &options)
+QList<double> DepthChoices(const DeviceOptions &options)
 {
-    const auto choices = options.numberChoices(SANE_NAME_BIT_DEPTH);
+    const auto choices = options.NumberChoicesOf(SANE_NAME_BIT_DEPTH);
     return choices ? choices->values : QList<double>{};
 }
 
-QList<int> resolutionChoices(const NumberChoices &choices)
+QList<int> ResolutionChoices(const NumberChoices &choices)
 {
     QList<int> dpi;
     if (!choices.values.isEmpty()) {
@@ -134,34 +135,34 @@ QList<int> resolutionChoices(const NumberChoices &choices)
 // The resolution option a backend calls by its own name (lexmark_nscan: "scan-resolution").
 constexpr std::array kResolutionOptions = {SANE_NAME_SCAN_RESOLUTION, "scan-resolution"};
 
-QList<int> offeredResolutions(const DeviceOptions &options)
+QList<int> OfferedResolutions(const DeviceOptions &options)
 {
     // Where the two directions are set apart, the resolutions both take; the plain option of such
     // a device may offer only what its feeder does (epkowa).
-    if (options.isSettable(SANE_NAME_SCAN_X_RESOLUTION) && options.isSettable(SANE_NAME_SCAN_Y_RESOLUTION)) {
-        const auto x = options.numberChoices(SANE_NAME_SCAN_X_RESOLUTION);
-        const auto y = options.numberChoices(SANE_NAME_SCAN_Y_RESOLUTION);
+    if (options.IsSettable(SANE_NAME_SCAN_X_RESOLUTION) && options.IsSettable(SANE_NAME_SCAN_Y_RESOLUTION)) {
+        const auto x = options.NumberChoicesOf(SANE_NAME_SCAN_X_RESOLUTION);
+        const auto y = options.NumberChoicesOf(SANE_NAME_SCAN_Y_RESOLUTION);
         if (x && y) {
-            QList<int> both = resolutionChoices(*x);
-            const QList<int> vertical = resolutionChoices(*y);
+            QList<int> both = ResolutionChoices(*x);
+            const QList<int> vertical = ResolutionChoices(*y);
             both.removeIf([&vertical](int dpi) { return !vertical.contains(dpi); });
             if (!both.isEmpty())
                 return both;
         }
     }
     for (const char *name : kResolutionOptions) {
-        if (const auto choices = options.numberChoices(name))
-            return resolutionChoices(*choices);
+        if (const auto choices = options.NumberChoicesOf(name))
+            return ResolutionChoices(*choices);
     }
-    if (const auto y = options.numberChoices(SANE_NAME_SCAN_Y_RESOLUTION))
-        return resolutionChoices(*y);
+    if (const auto y = options.NumberChoicesOf(SANE_NAME_SCAN_Y_RESOLUTION))
+        return ResolutionChoices(*y);
     return {};
 }
 
-double bedLength(const DeviceOptions &options, const char *start, const char *end)
+double BedLength(const DeviceOptions &options, const char *start, const char *end)
 {
-    const auto from = options.numberChoices(start);
-    const auto to = options.numberChoices(end);
+    const auto from = options.NumberChoicesOf(start);
+    const auto to = options.NumberChoicesOf(end);
     if (!from || !to || from->unit != SANE_UNIT_MM || to->unit != SANE_UNIT_MM)
         return 0;
     return std::max(0.0, to->maximum - from->minimum);
@@ -173,47 +174,47 @@ constexpr auto kPaperSizeOption = "original-size";
 constexpr auto kPageWidthOption = "page-width";
 constexpr auto kPageHeightOption = "page-height";
 
-double pageLimit(const DeviceOptions &opts, const char *name)
+double PageLimit(const DeviceOptions &opts, const char *name)
 {
-    const auto choices = opts.numberChoices(name);
+    const auto choices = opts.NumberChoicesOf(name);
     return choices && choices->unit == SANE_UNIT_MM ? choices->maximum : 0;
 }
 
-void applyArea(DeviceOptions &opts, ScanArea area)
+void ApplyArea(DeviceOptions &opts, ScanArea area)
 {
-    const double bedWidth = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
-    const double bedHeight = bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
+    const double bedWidth = BedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
+    const double bedHeight = BedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
     if (bedWidth <= 0 || bedHeight <= 0) {
         if (const QString paper = PaperName(area); !paper.isEmpty())
-            opts.set(kPaperSizeOption, paper);
+            opts.Set(kPaperSizeOption, paper);
         return;
     }
     const auto sheet = SheetOf(area);
     for (const auto &[name, side] : {std::pair{kPageWidthOption, sheet ? sheet->widthMm : 0.0},
                                      std::pair{kPageHeightOption, sheet ? sheet->heightMm : 0.0}}) {
-        if (const auto choices = opts.numberChoices(name); choices && choices->unit == SANE_UNIT_MM)
-            opts.set(name, sheet ? side : choices->maximum);
+        if (const auto choices = opts.NumberChoicesOf(name); choices && choices->unit == SANE_UNIT_MM)
+            opts.Set(name, sheet ? side : choices->maximum);
     }
     // The page size may have changed what the area's options allow.
-    const SheetSize size = AreaOnBed(area, bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X),
-                                     bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y));
+    const SheetSize size = AreaOnBed(area, BedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X),
+                                     BedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y));
     // At the bed's origin, where originals are laid.
     for (const auto &[start, end, length] : {std::tuple{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X, size.widthMm},
                                             std::tuple{SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y, size.heightMm}}) {
-        const auto origin = opts.numberChoices(start);
+        const auto origin = opts.NumberChoicesOf(start);
         if (!origin)
             continue;
-        opts.set(start, origin->minimum);
-        opts.set(end, origin->minimum + length);
+        opts.Set(start, origin->minimum);
+        opts.Set(end, origin->minimum + length);
     }
 }
 
-QList<ScanArea> offeredAreas(const DeviceOptions &opts, double bedWidth, double bedHeight)
+QList<ScanArea> OfferedAreas(const DeviceOptions &opts, double bedWidth, double bedHeight)
 {
     if (bedWidth > 0 && bedHeight > 0)
         return {ScanArea::A4, ScanArea::Letter, ScanArea::Legal, ScanArea::WholeBed};
     QList<ScanArea> areas;
-    const QStringList papers = opts.stringChoices(kPaperSizeOption);
+    const QStringList papers = opts.StringChoices(kPaperSizeOption);
     for (ScanArea area : {ScanArea::A4, ScanArea::Letter, ScanArea::Legal}) {
         if (papers.contains(PaperName(area)))
             areas.append(area);
@@ -229,7 +230,7 @@ QList<ScanArea> offeredAreas(const DeviceOptions &opts, double bedWidth, double 
 ScannerDevice::ScannerDevice(const QString &name) : m_name(name)
 {
     if (m_name.isEmpty()) {
-        const DeviceList devices = listDevices();
+        const DeviceList devices = ListDevices();
         if (devices.empty())
             throw ScanError(SANE_STATUS_INVAL, QStringLiteral("找不到掃描器。請確認掃描器已連接並開啟。"));
         m_name = devices.front().name;
@@ -237,76 +238,77 @@ ScannerDevice::ScannerDevice(const QString &name) : m_name(name)
     const QByteArray deviceName = m_name.toUtf8();
     // The backend list stays unlocked between tries, so listing devices does not wait on them.
     const SANE_Status status = RetryWhileBusy([&] {
-        const auto lock = m_library.lockBackends();
+        const auto lock = m_library.LockBackends();
         return sane_open(deviceName.constData(), &m_handle);
     });
     if (status == SANE_STATUS_INVAL)
         throw ScanError(status, QStringLiteral("找不到掃描器「%1」。請確認掃描器已連接並開啟。").arg(m_name));
-    checkStatus(status, QStringLiteral("無法開啟掃描器「%1」").arg(m_name));
+    CheckStatus(status, QStringLiteral("無法開啟掃描器「%1」").arg(m_name));
 }
 
 ScannerDevice::~ScannerDevice()
 {
     if (!m_handle)
         return;
-    const auto lock = m_library.lockBackends();
+    const auto lock = m_library.LockBackends();
     sane_close(m_handle);
 }
 
-DeviceCapabilities ScannerDevice::capabilities() const
+DeviceCapabilities ScannerDevice::Capabilities() const
 {
-    const DeviceOptions opts = options();
+    const DeviceOptions opts = Options();
     DeviceCapabilities caps;
-    caps.sources = opts.stringChoices(SANE_NAME_SCAN_SOURCE);
+    caps.sources = opts.StringChoices(SANE_NAME_SCAN_SOURCE);
 
-    const QStringList modes = opts.stringChoices(SANE_NAME_SCAN_MODE);
-    const QList<double> depths = depthChoices(opts);
+    const QStringList modes = opts.StringChoices(SANE_NAME_SCAN_MODE);
+    const QList<double> depths = DepthChoices(opts);
     for (ColorMode mode : {ColorMode::Color, ColorMode::Gray, ColorMode::Lineart}) {
-        if (const auto setting = modeSetting(mode, modes, depths)) {
+        if (const auto setting = ModeSettingFor(mode, modes, depths)) {
             caps.modes.append(mode);
             caps.lineartFromGray = caps.lineartFromGray || setting->lineartFromGray;
         }
     }
-    caps.resolutions = offeredResolutions(opts);
-    caps.bedWidthMm = bedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
-    caps.bedHeightMm = bedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
+    caps.resolutions = OfferedResolutions(opts);
+    caps.bedWidthMm = BedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X);
+    caps.bedHeightMm = BedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y);
     // A feeder's area reaches as far as the longest sheet it takes, not the sheet it was set to.
     if (caps.bedWidthMm > 0 && caps.bedHeightMm > 0) {
-        caps.bedWidthMm = std::max(caps.bedWidthMm, pageLimit(opts, kPageWidthOption));
-        caps.bedHeightMm = std::max(caps.bedHeightMm, pageLimit(opts, kPageHeightOption));
+        caps.bedWidthMm = std::max(caps.bedWidthMm, PageLimit(opts, kPageWidthOption));
+        caps.bedHeightMm = std::max(caps.bedHeightMm, PageLimit(opts, kPageHeightOption));
     }
-    caps.areas = offeredAreas(opts, caps.bedWidthMm, caps.bedHeightMm);
+    caps.areas = OfferedAreas(opts, caps.bedWidthMm, caps.bedHeightMm);
     return caps;
 }
 
-AppliedSettings ScannerDevice::applySettings(const ScanSettings &settings)
+AppliedSettings ScannerDevice::ApplySettings(const ScanSettings &settings)
 {
-    DeviceOptions opts = options();
+    DeviceOptions opts = Options();
     AppliedSettings applied;
     // Source first: a feeder often has another bed size and other resolutions than the flatbed,
     // and mode before resolution for the same reason.
     if (!settings.source.isEmpty())
-        opts.set(SANE_NAME_SCAN_SOURCE, settings.source);
+        opts.Set(SANE_NAME_SCAN_SOURCE, settings.source);
 
-    if (const auto mode = modeSetting(settings.mode, opts.stringChoices(SANE_NAME_SCAN_MODE), depthChoices(opts))) {
-        opts.set(SANE_NAME_SCAN_MODE, mode->mode);
+    if (const auto mode =
+            ModeSettingFor(settings.mode, opts.StringChoices(SANE_NAME_SCAN_MODE), DepthChoices(opts))) {
+        opts.Set(SANE_NAME_SCAN_MODE, mode->mode);
         applied.lineartFromGray = mode->lineartFromGray;
         // Asked after the mode, which can make the depth option come alive or go; 8 bits where the
         // device would otherwise send 16 that the page does not keep.
-        if (mode->depth && depthChoices(opts).contains(*mode->depth))
-            opts.set(SANE_NAME_BIT_DEPTH, *mode->depth);
+        if (mode->depth && DepthChoices(opts).contains(*mode->depth))
+            opts.Set(SANE_NAME_BIT_DEPTH, *mode->depth);
     }
 
     for (const char *name : kResolutionOptions)
-        opts.set(name, settings.resolution);
-    opts.set(SANE_NAME_SCAN_X_RESOLUTION, settings.resolution);
-    opts.set(SANE_NAME_SCAN_Y_RESOLUTION, settings.resolution);
+        opts.Set(name, settings.resolution);
+    opts.Set(SANE_NAME_SCAN_X_RESOLUTION, settings.resolution);
+    opts.Set(SANE_NAME_SCAN_Y_RESOLUTION, settings.resolution);
 
-    applyArea(opts, settings.area);
+    ApplyArea(opts, settings.area);
 
     applied.dotsPerInch = settings.resolution;
     for (const char *name : {SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_RESOLUTION, "scan-resolution"}) {
-        if (const auto dpi = opts.value(name)) {
+        if (const auto dpi = opts.Value(name)) {
             const int value = static_cast<int>(std::lround(dpi->toDouble()));
             if (value > 0) {
                 applied.dotsPerInch = value;

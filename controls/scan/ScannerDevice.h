@@ -45,17 +45,17 @@ class ScannerDevice
     ScannerDevice(const ScannerDevice &) = delete;
     ScannerDevice &operator=(const ScannerDevice &) = delete;
 
-    const QString &name() const { return m_name; }
-    SANE_Handle handle() const { return m_handle; }
-    DeviceOptions options() const { return DeviceOptions(m_handle); }
+    const QString &Name() const { return m_name; }
+    SANE_Handle Handle() const { return m_handle; }
+    DeviceOptions Options() const { return DeviceOptions(m_handle); }
 
-    DeviceCapabilities capabilities() const;
+    DeviceCapabilities Capabilities() const;
 
     // Sets source, mode, resolution and the scan area, skipping what the device does not offer.
     // Returns the resolution the device will scan at, in dpi across the page (the requested one
     // when the device cannot tell), and whether grey rows are to be made lineart. Throws ScanError
     // when the device refuses a value it offered.
-    AppliedSettings applySettings(const ScanSettings &settings);
+    AppliedSettings ApplySettings(const ScanSettings &settings);
 
   private:
     SaneLibrary m_library; // first member: SANE stays up until the handle is closed

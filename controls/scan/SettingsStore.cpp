@@ -8,13 +8,13 @@
 namespace scan
 {
 
-void storeChoice(QWidget *parent, const ScanSettings &chosen, const QString &path)
+void StoreChoice(QWidget *parent, const ScanSettings &chosen, const QString &path)
 {
     try {
-        chosen.save(path);
+        chosen.Save(path);
     } catch (const ScanError &e) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Parvela"),
-                        e.message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok,
+                        e.Message() + QStringLiteral("。\n這次的選擇在程式結束前仍然有效。"), QMessageBox::Ok,
                         parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
         box.exec();

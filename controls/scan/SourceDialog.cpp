@@ -34,7 +34,7 @@ enum Column { VendorColumn, ModelColumn, NameColumn, ColumnCount };
 constexpr int kMinimumWidth = 520;
 
 // Device-given source names are English; the common ones are shown in the program's language.
-QString sourceLabel(const QString &source)
+QString SourceLabel(const QString &source)
 {
     const auto has = [&source](const char *word) {
         return source.contains(QLatin1String(word), Qt::CaseInsensitive);
@@ -58,7 +58,7 @@ QString sourceLabel(const QString &source)
     return source;
 }
 
-QString modeLabel(ColorMode mode)
+QString ModeLabel(ColorMode mode)
 {
     switch (mode) {
     case ColorMode::Color:
@@ -71,57 +71,58 @@ QString modeLabel(ColorMode mode)
     return {};
 }
 
-QString deviceDefaultLabel()
+QString DeviceDefaultLabel()
 {
     return QStringLiteral("裝置預設");
 }
 
-QString wholeBedLabel()
+QString WholeBedLabel()
 {
     return QStringLiteral("整個掃描平台");
 }
 
-QString millimetres(double width, double height)
+QString Millimetres(double width, double height)
 {
     // A tenth of a millimetre is all a sheet's size needs; 297.0 shows as 297.
     const auto side = [](double mm) { return QString::number(std::round(mm * 10) / 10, 'g', 6); };
     return QStringLiteral("%1 × %2 公釐").arg(side(width), side(height));
 }
 
-QString areaLabel(ScanArea area, const DeviceCapabilities &caps)
+QString AreaLabel(ScanArea area, const DeviceCapabilities &caps)
 {
     const bool bedKnown = caps.bedWidthMm > 0 && caps.bedHeightMm > 0;
     const auto sheet = SheetOf(area);
     if (!sheet)
-        return bedKnown ? QStringLiteral("%1（%2）").arg(wholeBedLabel(), millimetres(caps.bedWidthMm, caps.bedHeightMm))
-                        : wholeBedLabel();
+        return bedKnown ? QStringLiteral("%1（%2）")
+                              .arg(WholeBedLabel(), Millimetres(caps.bedWidthMm, caps.bedHeightMm))
+                        : WholeBedLabel();
     const SheetSize covered = AreaOnBed(area, caps.bedWidthMm, caps.bedHeightMm);
     // Many beds stop a fraction of a millimetre short of A4 or Letter; that is not worth a warning.
     constexpr double kNegligibleMm = 0.5;
     if (covered.widthMm < sheet->widthMm - kNegligibleMm || covered.heightMm < sheet->heightMm - kNegligibleMm)
         return QStringLiteral("%1（掃描平台放不下整張，只掃描 %2）")
-            .arg(PaperName(area), millimetres(covered.widthMm, covered.heightMm));
-    return QStringLiteral("%1（%2）").arg(PaperName(area), millimetres(sheet->widthMm, sheet->heightMm));
+            .arg(PaperName(area), Millimetres(covered.widthMm, covered.heightMm));
+    return QStringLiteral("%1（%2）").arg(PaperName(area), Millimetres(sheet->widthMm, sheet->heightMm));
 }
 
-QString lineartFromGrayNote()
+QString LineartFromGrayNote()
 {
     return QStringLiteral("這台掃描器沒有黑白模式：選黑白時會以灰階掃描，再把比中間灰色暗的點變成黑色。");
 }
 
 } // namespace
 
-std::optional<ScanSettings> SourceDialog::choose(QWidget *parent, const ScanSettings &current,
+std::optional<ScanSettings> SourceDialog::Choose(QWidget *parent, const ScanSettings &current,
                                                  const QString &settingsPath)
 {
     SourceDialog dialog(current, parent);
     const int answer = dialog.exec();
-    dialog.waitUntilIdle();
+    dialog.WaitUntilIdle();
     if (answer != QDialog::Accepted)
         return std::nullopt;
 
-    const ScanSettings chosen = dialog.selectedSettings();
-    storeChoice(parent, chosen, settingsPath);
+    const ScanSettings chosen = dialog.SelectedSettings();
+    StoreChoice(parent, chosen, settingsPath);
     return chosen;
 }
 
@@ -156,7 +157,7 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_busy->setAccessibleName(QStringLiteral("忙碌中"));
     m_refresh->setObjectName(QStringLiteral("refresh"));
     m_refresh->setAccessibleName(QStringLiteral("重新整理掃描器清單"));
-    connect(m_refresh, &QPushButton::clicked, this, &SourceDialog::refresh);
+    connect(m_refresh, &QPushButton::clicked, this, &SourceDialog::Refresh);
 
     m_source->setObjectName(QStringLiteral("source"));
     m_source->setAccessibleName(QStringLiteral("來源"));
@@ -169,7 +170,7 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setWordWrap(true);
     m_note->hide();
-    connect(m_mode, &QComboBox::currentIndexChanged, this, &SourceDialog::updateNote);
+    connect(m_mode, &QComboBox::currentIndexChanged, this, &SourceDialog::UpdateNote);
 
     auto *settingsBox = new QGroupBox(QStringLiteral("掃描設定"), this);
     auto *form = new QFormLayout(settingsBox);
@@ -217,24 +218,24 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     setTabOrder(ok, cancel);
 
     connect(m_devices, &QTreeWidget::currentItemChanged, this, [this] {
-        rememberChoices();
-        probeSelectedDevice();
+        RememberChoices();
+        ProbeSelectedDevice();
     });
 
     m_devices->setFocus();
-    refresh();
+    Refresh();
 }
 
 SourceDialog::~SourceDialog()
 {
-    waitForBackgroundTasks(this);
+    WaitForBackgroundTasks(this);
 }
 
-void SourceDialog::refresh()
+void SourceDialog::Refresh()
 {
     if (m_listing)
         return;
-    rememberChoices();
+    RememberChoices();
     // The button is disabled while listing; the keyboard focus must not fall out of the window.
     if (m_refresh->hasFocus())
         m_devices->setFocus();
@@ -243,13 +244,13 @@ void SourceDialog::refresh()
         const QSignalBlocker blocker(m_devices);
         m_devices->clear();
     }
-    clearCapabilities();
-    setStatus(QStringLiteral("正在尋找掃描器，請稍候…"));
-    updateState();
-    runInBackground(this, lookUpDevices, [this](const DeviceListing &listing) { showDevices(listing); });
+    ClearCapabilities();
+    SetStatus(QStringLiteral("正在尋找掃描器，請稍候…"));
+    UpdateState();
+    RunInBackground(this, LookUpDevices, [this](const DeviceListing &listing) { ShowDevices(listing); });
 }
 
-void SourceDialog::showDevices(const DeviceListing &listing)
+void SourceDialog::ShowDevices(const DeviceListing &listing)
 {
     m_listing = false;
     QTreeWidgetItem *wanted = nullptr;
@@ -268,62 +269,62 @@ void SourceDialog::showDevices(const DeviceListing &listing)
         m_devices->resizeColumnToContents(column);
 
     if (!listing.error.isEmpty())
-        setStatus(QStringLiteral("無法取得掃描器清單：") + listing.error);
+        SetStatus(QStringLiteral("無法取得掃描器清單：") + listing.error);
     else if (listing.devices.empty())
-        setStatus(QStringLiteral("找不到掃描器。請確認掃描器已連接並開啟，再按「重新整理」。"));
+        SetStatus(QStringLiteral("找不到掃描器。請確認掃描器已連接並開啟，再按「重新整理」。"));
     else
-        setStatus(QStringLiteral("找到 %1 台掃描器。").arg(listing.devices.size()));
-    probeSelectedDevice();
-    updateState();
+        SetStatus(QStringLiteral("找到 %1 台掃描器。").arg(listing.devices.size()));
+    ProbeSelectedDevice();
+    UpdateState();
 }
 
-void SourceDialog::clearCapabilities()
+void SourceDialog::ClearCapabilities()
 {
     m_capabilitiesKnown = false;
-    fillSources({});
-    fillModes({});
-    fillResolutions({});
-    fillAreas({});
+    FillSources({});
+    FillModes({});
+    FillResolutions({});
+    FillAreas({});
     m_lineartFromGray = false;
-    updateNote();
+    UpdateNote();
 }
 
-void SourceDialog::probeSelectedDevice()
+void SourceDialog::ProbeSelectedDevice()
 {
-    clearCapabilities();
-    const QString device = selectedDevice();
+    ClearCapabilities();
+    const QString device = SelectedDevice();
     if (m_probing || m_listing || device.isEmpty()) {
         // A probe that is running re-checks the selection when it ends.
-        updateState();
+        UpdateState();
         return;
     }
     m_probing = true;
-    updateState();
-    runInBackground(
-        this, [device] { return probeDevice(device); },
-        [this](const DeviceProbe &probe) { showCapabilities(probe); });
+    UpdateState();
+    RunInBackground(
+        this, [device] { return ProbeDevice(device); },
+        [this](const DeviceProbe &probe) { ShowCapabilities(probe); });
 }
 
-void SourceDialog::showCapabilities(const DeviceProbe &probe)
+void SourceDialog::ShowCapabilities(const DeviceProbe &probe)
 {
     m_probing = false;
-    if (probe.device != selectedDevice()) {
-        probeSelectedDevice();
+    if (probe.device != SelectedDevice()) {
+        ProbeSelectedDevice();
         return;
     }
     m_capabilitiesKnown = probe.error.isEmpty();
-    fillSources(probe.capabilities.sources);
-    fillModes(probe.capabilities.modes);
-    fillResolutions(probe.capabilities.resolutions);
-    fillAreas(probe.capabilities);
+    FillSources(probe.capabilities.sources);
+    FillModes(probe.capabilities.modes);
+    FillResolutions(probe.capabilities.resolutions);
+    FillAreas(probe.capabilities);
     m_lineartFromGray = probe.capabilities.lineartFromGray;
-    updateNote();
+    UpdateNote();
     if (!probe.error.isEmpty())
-        setStatus(QStringLiteral("無法讀取掃描器「%1」的設定：%2").arg(probe.device, probe.error));
-    updateState();
+        SetStatus(QStringLiteral("無法讀取掃描器「%1」的設定：%2").arg(probe.device, probe.error));
+    UpdateState();
 }
 
-void SourceDialog::rememberChoices()
+void SourceDialog::RememberChoices()
 {
     if (!m_capabilitiesKnown)
         return;
@@ -337,17 +338,17 @@ void SourceDialog::rememberChoices()
         m_wanted.area = static_cast<ScanArea>(m_area->currentData().toInt());
 }
 
-void SourceDialog::fillSources(const QStringList &sources)
+void SourceDialog::FillSources(const QStringList &sources)
 {
     m_source->clear();
     if (sources.isEmpty()) {
-        m_source->addItem(deviceDefaultLabel(), QString());
+        m_source->addItem(DeviceDefaultLabel(), QString());
         m_source->setEnabled(false);
         return;
     }
     QStringList labels;
     for (const QString &source : sources)
-        labels.append(sourceLabel(source));
+        labels.append(SourceLabel(source));
     for (int i = 0; i < sources.size(); ++i) {
         // Two sources that read alike ("Automatic Document Feeder(left aligned)" and "(centrally
         // aligned)") keep the device's own name beside ours, so each can be told apart.
@@ -358,25 +359,25 @@ void SourceDialog::fillSources(const QStringList &sources)
     m_source->setEnabled(true);
 }
 
-void SourceDialog::fillModes(const QList<ColorMode> &modes)
+void SourceDialog::FillModes(const QList<ColorMode> &modes)
 {
     m_mode->clear();
     if (modes.isEmpty()) {
-        m_mode->addItem(deviceDefaultLabel(), static_cast<int>(m_wanted.mode));
+        m_mode->addItem(DeviceDefaultLabel(), static_cast<int>(m_wanted.mode));
         m_mode->setEnabled(false);
         return;
     }
     for (ColorMode mode : modes)
-        m_mode->addItem(modeLabel(mode), static_cast<int>(mode));
+        m_mode->addItem(ModeLabel(mode), static_cast<int>(mode));
     m_mode->setCurrentIndex(std::max(0, m_mode->findData(static_cast<int>(m_wanted.mode))));
     m_mode->setEnabled(true);
 }
 
-void SourceDialog::fillResolutions(const QList<int> &resolutions)
+void SourceDialog::FillResolutions(const QList<int> &resolutions)
 {
     m_resolution->clear();
     if (resolutions.isEmpty()) {
-        m_resolution->addItem(deviceDefaultLabel(), m_wanted.resolution);
+        m_resolution->addItem(DeviceDefaultLabel(), m_wanted.resolution);
         m_resolution->setEnabled(false);
         return;
     }
@@ -391,53 +392,53 @@ void SourceDialog::fillResolutions(const QList<int> &resolutions)
     m_resolution->setEnabled(true);
 }
 
-void SourceDialog::fillAreas(const DeviceCapabilities &capabilities)
+void SourceDialog::FillAreas(const DeviceCapabilities &capabilities)
 {
     m_area->clear();
     if (capabilities.areas.isEmpty()) {
-        m_area->addItem(deviceDefaultLabel(), static_cast<int>(m_wanted.area));
+        m_area->addItem(DeviceDefaultLabel(), static_cast<int>(m_wanted.area));
         m_area->setEnabled(false);
         return;
     }
     for (ScanArea area : capabilities.areas)
-        m_area->addItem(areaLabel(area, capabilities), static_cast<int>(area));
+        m_area->addItem(AreaLabel(area, capabilities), static_cast<int>(area));
     m_area->setCurrentIndex(std::max(0, m_area->findData(static_cast<int>(m_wanted.area))));
     m_area->setEnabled(true);
 }
 
-void SourceDialog::updateNote()
+void SourceDialog::UpdateNote()
 {
     const bool fromGray = m_lineartFromGray && m_mode->isEnabled() &&
                           m_mode->currentData().toInt() == static_cast<int>(ColorMode::Lineart);
-    m_note->setText(fromGray ? lineartFromGrayNote() : QString());
+    m_note->setText(fromGray ? LineartFromGrayNote() : QString());
     m_note->setAccessibleName(m_note->text());
     m_note->setVisible(fromGray);
 }
 
-void SourceDialog::setStatus(const QString &text)
+void SourceDialog::SetStatus(const QString &text)
 {
     m_status->setText(text);
     m_status->setAccessibleName(text);
 }
 
-void SourceDialog::updateState()
+void SourceDialog::UpdateState()
 {
     const bool busy = m_listing || m_probing;
     m_busy->setVisible(busy);
     m_refresh->setEnabled(!m_listing);
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!busy && !selectedDevice().isEmpty());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!busy && !SelectedDevice().isEmpty());
 }
 
-QString SourceDialog::selectedDevice() const
+QString SourceDialog::SelectedDevice() const
 {
     const QTreeWidgetItem *item = m_devices->currentItem();
     return item ? item->text(NameColumn) : QString();
 }
 
-ScanSettings SourceDialog::selectedSettings() const
+ScanSettings SourceDialog::SelectedSettings() const
 {
     ScanSettings settings = m_wanted;
-    settings.deviceName = selectedDevice();
+    settings.deviceName = SelectedDevice();
     if (m_capabilitiesKnown) {
         settings.source = m_source->currentData().toString();
         settings.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
@@ -447,16 +448,16 @@ ScanSettings SourceDialog::selectedSettings() const
     return settings;
 }
 
-bool SourceDialog::isBusy() const
+bool SourceDialog::IsBusy() const
 {
     return m_listing || m_probing;
 }
 
-void SourceDialog::waitUntilIdle()
+void SourceDialog::WaitUntilIdle()
 {
     // A finished worker posts its result to this thread, which wakes the wait; the result may
     // start another worker (a probe for a selection that changed meanwhile), hence the loop.
-    while (isBusy())
+    while (IsBusy())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -30,35 +30,35 @@ class SourceDialog : public QDialog
     // Shows the window modally, starting from `current`. OK stores the choice in `settingsPath`
     // and returns it (a choice that cannot be stored is still returned, after a warning); Cancel
     // returns nullopt and changes nothing.
-    static std::optional<ScanSettings> choose(QWidget *parent, const ScanSettings &current,
-                                              const QString &settingsPath = ScanSettings::defaultPath());
+    static std::optional<ScanSettings> Choose(QWidget *parent, const ScanSettings &current,
+                                              const QString &settingsPath = ScanSettings::DefaultPath());
 
     explicit SourceDialog(const ScanSettings &current, QWidget *parent = nullptr);
     ~SourceDialog() override;
 
-    ScanSettings selectedSettings() const;
+    ScanSettings SelectedSettings() const;
     // True while devices are being listed or a device's settings read.
-    bool isBusy() const;
+    bool IsBusy() const;
     // Returns once no worker runs; the window keeps painting but takes no input meanwhile.
-    void waitUntilIdle();
+    void WaitUntilIdle();
 
   public slots:
-    void refresh();
+    void Refresh();
 
   private:
-    void showDevices(const DeviceListing &listing);
-    void clearCapabilities();
-    void probeSelectedDevice();
-    void showCapabilities(const DeviceProbe &probe);
-    void rememberChoices();
-    void fillSources(const QStringList &sources);
-    void fillModes(const QList<ColorMode> &modes);
-    void fillResolutions(const QList<int> &resolutions);
-    void fillAreas(const DeviceCapabilities &capabilities);
-    void updateNote();
-    void setStatus(const QString &text);
-    void updateState();
-    QString selectedDevice() const;
+    void ShowDevices(const DeviceListing &listing);
+    void ClearCapabilities();
+    void ProbeSelectedDevice();
+    void ShowCapabilities(const DeviceProbe &probe);
+    void RememberChoices();
+    void FillSources(const QStringList &sources);
+    void FillModes(const QList<ColorMode> &modes);
+    void FillResolutions(const QList<int> &resolutions);
+    void FillAreas(const DeviceCapabilities &capabilities);
+    void UpdateNote();
+    void SetStatus(const QString &text);
+    void UpdateState();
+    QString SelectedDevice() const;
 
     ScanSettings m_wanted;
     bool m_listing = false;

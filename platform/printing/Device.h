@@ -25,8 +25,6 @@ class Device
     // The printable area in device pixels. Point (0, 0) of the page is its top left corner.
     int PageWidth() const { return m_printable.width(); }
     int PageHeight() const { return m_printable.height(); }
-    int Resolution() const { return m_resolution; }
-    const QPageLayout &Layout() const { return m_layout; }
 
     // Starts a new one-page document with an empty title.
     void BeginPage();

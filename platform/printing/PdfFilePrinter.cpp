@@ -23,11 +23,9 @@ QPageLayout PdfFilePrinter::Layout()
 void PdfFilePrinter::Spool(const QString &, const QByteArray &document)
 {
     try {
-        raster::ReplacingFile file(QFile::encodeName(m_fileName).toStdString());
-        raster::FileSink sink(file.Descriptor());
-        sink.Write(document.constData(), static_cast<std::size_t>(document.size()));
-        sink.Flush();
-        file.Commit();
+        raster::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&document](raster::ByteSink &sink) {
+            sink.Write(document.constData(), static_cast<std::size_t>(document.size()));
+        });
     } catch (const raster::Error &error) {
         throw toolkit::Error(error.what());
     }

@@ -96,6 +96,9 @@ void TPrinter::CheckNotPrinting() const
 void TPrinter::SetPrinterIndex(int index)
 {
     CheckNotPrinting();
+    // Called for their throws: choosing the default fails as the platform does when there is none, and
+    // an index is checked against the list only once a current printer is known, which may fail the same
+    // way.
     if (index == -1) {
         ResolveDefault();
     } else {

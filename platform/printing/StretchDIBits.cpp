@@ -2,6 +2,7 @@
 
 #include "Device.h"
 
+#include "BmpInfoHeader.h"
 #include "LittleEndian.h"
 #include "RasterLimits.h"
 
@@ -17,8 +18,6 @@ namespace printing
 namespace
 {
 
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kCompressionRgb = 0;
 constexpr int kRgbQuadSize = 4;
 
 struct InfoHeader {
@@ -33,15 +32,15 @@ std::optional<InfoHeader> ReadInfoHeader(const std::uint8_t *info)
 {
     InfoHeader header;
     header.size = raster::ReadU32(info);
-    if (header.size < kInfoHeaderSize)
+    if (header.size < raster::kBmpInfoHeaderSize)
         return std::nullopt;
-    const std::int32_t width = raster::ReadI32(info + 4);
-    const std::int32_t height = raster::ReadI32(info + 8);
-    const std::uint16_t planes = raster::ReadU16(info + 12);
-    const std::uint16_t bitsPerPixel = raster::ReadU16(info + 14);
-    const std::uint32_t compression = raster::ReadU32(info + 16);
-    const std::uint32_t colorsUsed = raster::ReadU32(info + 32);
-    if (planes != 1 || compression != kCompressionRgb || width <= 0 || height == 0 || height == INT32_MIN)
+    const raster::BmpInfoHeader stored = raster::ParseBmpInfoHeader(info);
+    const std::int64_t width = stored.width;
+    const std::int64_t height = stored.height;
+    const std::uint16_t bitsPerPixel = stored.bitsPerPixel;
+    const std::uint32_t colorsUsed = stored.colorsUsed;
+    if (stored.planes != 1 || stored.compression != static_cast<std::uint32_t>(raster::BmpCompression::Rgb) ||
+        width <= 0 || height == 0 || height == INT32_MIN)
         return std::nullopt;
     switch (bitsPerPixel) {
     case 1:
@@ -53,11 +52,11 @@ std::optional<InfoHeader> ReadInfoHeader(const std::uint8_t *info)
     default:
         return std::nullopt;
     }
-    const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+    const std::int64_t rows = height < 0 ? -height : height;
     if (!raster::FitsRasterLimits(width, rows, bitsPerPixel))
         return std::nullopt;
-    header.width = width;
-    header.height = height;
+    header.width = static_cast<int>(width);
+    header.height = static_cast<int>(height);
     header.bitsPerPixel = bitsPerPixel;
     const std::uint32_t tableMax = bitsPerPixel <= 8 ? 1u << bitsPerPixel : 0u;
     header.colorsUsed = static_cast<int>(colorsUsed == 0 || colorsUsed > tableMax ? tableMax : colorsUsed);
@@ -103,7 +102,8 @@ QImage ToImage(const InfoHeader &header, const std::uint8_t *info, const std::ui
     }
     const std::size_t stride = static_cast<std::size_t>(raster::RowStride(
         static_cast<std::uint64_t>(header.width), static_cast<unsigned>(header.bitsPerPixel)));
-    const std::size_t rowBytes = (static_cast<std::size_t>(header.width) * header.bitsPerPixel + 7) / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(
+        raster::RowBytes(static_cast<std::uint64_t>(header.width), static_cast<unsigned>(header.bitsPerPixel)));
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t *source = bits + static_cast<std::size_t>(bottomUp ? rows - 1 - y : y) * stride;
         std::uint8_t *target = image.scanLine(y);

@@ -1,5 +1,6 @@
 #include "BmpLayout.h"
 
+#include "BmpInfoHeader.h"
 #include "Errors.h"
 #include "LittleEndian.h"
 #include "RasterLimits.h"
@@ -15,8 +16,6 @@ namespace raster
 namespace
 {
 
-// Headers from the fourth version on carry the colour masks in bytes 40 to 51.
-constexpr std::uint32_t kMasksInHeaderEnd = kBmpInfoHeaderSize + kBmpMasksSize;
 constexpr std::uint64_t kMaxColorTable = 256; // what an 8-bit index reaches
 
 void ReadExactly(ByteSource &source, std::uint64_t offset, std::uint8_t *buffer, std::size_t size)
@@ -40,55 +39,20 @@ bool FitsCompression(BmpCompression compression, int bitsPerPixel)
     return false;
 }
 
-struct BitmapHeader {
-    std::uint32_t size = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint16_t planes = 0;
-    std::uint16_t bitsPerPixel = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    std::int32_t pixelsPerMeterX = 0;
-    std::int32_t pixelsPerMeterY = 0;
-    std::uint32_t colorsUsed = 0;
-    bool hasMasks = false;
-    ColorMasks masks;
-};
-
-BitmapHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
+BmpInfoHeader ReadBitmapHeader(ByteSource &source, std::uint64_t at)
 {
-    std::array<std::uint8_t, kMasksInHeaderEnd> h{};
+    std::array<std::uint8_t, kBmpParsedHeaderBytes> h{};
     ReadExactly(source, at, h.data(), 4);
-    BitmapHeader header;
-    header.size = ReadU32(h.data());
-    if (header.size == kBmpCoreHeaderSize) {
-        ReadExactly(source, at, h.data(), kBmpCoreHeaderSize);
-        header.width = ReadU16(h.data() + 4);
-        header.height = ReadU16(h.data() + 6);
-        header.planes = ReadU16(h.data() + 8);
-        header.bitsPerPixel = ReadU16(h.data() + 10);
-        return header;
+    const std::uint32_t size = ReadU32(h.data());
+    if (size != kBmpCoreHeaderSize) {
+        if (size < kBmpInfoHeaderSize)
+            throw InvalidGraphic();
+        // The whole header is read, however long it says it is.
+        if (size > source.Size() - at)
+            throw ReadError();
     }
-    if (header.size < kBmpInfoHeaderSize)
-        throw InvalidGraphic();
-    // The whole header is read, however long it says it is.
-    if (header.size > source.Size() - at)
-        throw ReadError();
-    ReadExactly(source, at, h.data(), std::min<std::size_t>(header.size, h.size()));
-    header.width = ReadI32(h.data() + 4);
-    header.height = ReadI32(h.data() + 8);
-    header.planes = ReadU16(h.data() + 12);
-    header.bitsPerPixel = ReadU16(h.data() + 14);
-    header.compression = ReadU32(h.data() + 16);
-    header.imageSize = ReadU32(h.data() + 20);
-    header.pixelsPerMeterX = ReadI32(h.data() + 24);
-    header.pixelsPerMeterY = ReadI32(h.data() + 28);
-    header.colorsUsed = ReadU32(h.data() + 32);
-    if (header.size >= kMasksInHeaderEnd) {
-        header.hasMasks = true;
-        header.masks = {ReadU32(h.data() + 40), ReadU32(h.data() + 44), ReadU32(h.data() + 48)};
-    }
-    return header;
+    ReadExactly(source, at, h.data(), std::min<std::size_t>(size, h.size()));
+    return ParseBmpInfoHeader(h.data());
 }
 
 // Keeps the first entries that a pixel can index, up to maxKept; the rest are skipped over.
@@ -106,6 +70,103 @@ ColorTable ReadColorTable(ByteSource &source, std::uint64_t at, std::uint64_t co
     return colors;
 }
 
+void CheckFileHeader(ByteSource &source)
+{
+    std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
+    ReadExactly(source, 0, fileHeader.data(), fileHeader.size());
+    if (ReadU16(fileHeader.data()) != kBmpSignature)
+        throw InvalidGraphic();
+}
+
+// How the header says the pixels are stored, once it is known to be a bitmap this platform reads.
+struct PixelStorage {
+    BmpCompression compression = BmpCompression::Rgb;
+    int bitsPerPixel = 0;
+    bool topDown = false;
+    bool runLength = false;
+    std::int64_t height = 0; // in rows, whatever the order
+};
+
+PixelStorage CheckedStorage(const BmpInfoHeader &header)
+{
+    if (header.planes != 1 || !IsSupportedDepth(header.bitsPerPixel))
+        throw InvalidGraphic();
+    if (header.compression > static_cast<std::uint32_t>(BmpCompression::BitFields))
+        throw InvalidGraphic();
+    PixelStorage storage;
+    storage.compression = static_cast<BmpCompression>(header.compression);
+    storage.bitsPerPixel = header.bitsPerPixel;
+    if (!FitsCompression(storage.compression, storage.bitsPerPixel))
+        throw InvalidGraphic();
+    // A negative height means rows stored top-down; run-length data is always stored bottom-up.
+    storage.topDown = header.height < 0;
+    storage.runLength =
+        storage.compression == BmpCompression::Rle8 || storage.compression == BmpCompression::Rle4;
+    if (header.width < 0 || header.height == std::numeric_limits<std::int32_t>::min() ||
+        (storage.topDown && storage.runLength))
+        throw InvalidGraphic();
+    storage.height = storage.topDown ? -header.height : header.height;
+    return storage;
+}
+
+// The masks of a bit-field file: after a 40-byte header, or inside a longer one. `at` moves past what
+// is read.
+ColorMasks ReadMasks(ByteSource &source, const BmpInfoHeader &header, const PixelStorage &storage,
+                     std::uint64_t &at)
+{
+    if (storage.compression != BmpCompression::BitFields)
+        return DefaultMasks(storage.bitsPerPixel);
+    if (header.size == kBmpInfoHeaderSize) {
+        std::array<std::uint8_t, kBmpMasksSize> m{};
+        ReadExactly(source, at, m.data(), m.size());
+        at += kBmpMasksSize;
+        return {ReadU32(m.data()), ReadU32(m.data() + 4), ReadU32(m.data() + 8)};
+    }
+    if (header.hasMasks)
+        return header.masks;
+    throw InvalidGraphic(); // a header too short to hold the masks it announces
+}
+
+// The colour table the header announces, which must lie whole in the file. `at` moves past it.
+ColorTable ReadFileColors(ByteSource &source, const BmpInfoHeader &header, int bitsPerPixel,
+                          std::uint64_t &at)
+{
+    const std::uint64_t fileSize = source.Size();
+    const std::uint64_t entrySize = header.size == kBmpCoreHeaderSize ? kBmpCoreEntrySize : kBmpEntrySize;
+    const bool indexed = bitsPerPixel <= 8;
+    std::uint64_t colorCount = header.colorsUsed;
+    if (colorCount == 0 && indexed)
+        colorCount = std::uint64_t{1} << bitsPerPixel;
+    if (colorCount * entrySize > fileSize - std::min(at, fileSize))
+        throw ReadError();
+    // A pixel of more than 8 bits carries its colour itself; a colour table there only takes up room.
+    const std::uint64_t indexable = indexed ? std::uint64_t{1} << bitsPerPixel : 0;
+    ColorTable colors = ReadColorTable(source, at, colorCount, entrySize, indexable);
+    at += colorCount * entrySize;
+    return colors;
+}
+
+// The raster the file makes in memory; run-length files decode into 32-bit colour.
+DibFormat MemoryFormat(const BmpInfoHeader &header, const PixelStorage &storage, const ColorTable &fileColors,
+                       const ColorMasks &masks)
+{
+    const int memoryBitsPerPixel = storage.runLength ? 32 : storage.bitsPerPixel;
+    if (!FitsRasterLimits(header.width, storage.height, static_cast<unsigned>(memoryBitsPerPixel)))
+        throw SystemError(ENOMEM);
+    DibFormat format;
+    format.width = static_cast<int>(header.width);
+    format.height = static_cast<int>(storage.height);
+    format.bitsPerPixel = memoryBitsPerPixel;
+    format.order = storage.topDown ? RowOrder::TopDown : RowOrder::BottomUp;
+    if (storage.runLength) {
+        format.masks = DefaultMasks(32);
+    } else {
+        format.colors = fileColors;
+        format.masks = masks;
+    }
+    return format;
+}
+
 } // namespace
 
 BmpLayout ReadBmpLayout(ByteSource &source)
@@ -119,77 +180,20 @@ BmpLayout ReadBmpLayout(ByteSource &source)
         return layout;
     }
 
-    std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
-    ReadExactly(source, 0, fileHeader.data(), fileHeader.size());
-    if (ReadU16(fileHeader.data()) != kBmpSignature)
-        throw InvalidGraphic();
-
+    CheckFileHeader(source);
     std::uint64_t at = kBmpFileHeaderSize;
-    const BitmapHeader header = ReadBitmapHeader(source, at);
+    const BmpInfoHeader header = ReadBitmapHeader(source, at);
     at += header.size;
-
-    if (header.planes != 1 || !IsSupportedDepth(header.bitsPerPixel))
-        throw InvalidGraphic();
-    if (header.compression > static_cast<std::uint32_t>(BmpCompression::BitFields))
-        throw InvalidGraphic();
-    const auto compression = static_cast<BmpCompression>(header.compression);
-    const int bitsPerPixel = header.bitsPerPixel;
-    if (!FitsCompression(compression, bitsPerPixel))
-        throw InvalidGraphic();
-    // A negative height means rows stored top-down; run-length data is always stored bottom-up.
-    const bool topDown = header.height < 0;
-    const bool runLength = compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4;
-    if (header.width < 0 || header.height == std::numeric_limits<std::int32_t>::min() ||
-        (topDown && runLength))
-        throw InvalidGraphic();
-    const std::int64_t height = topDown ? -header.height : header.height;
-
-    ColorMasks masks = DefaultMasks(bitsPerPixel);
-    if (compression == BmpCompression::BitFields) {
-        if (header.size == kBmpInfoHeaderSize) {
-            std::array<std::uint8_t, kBmpMasksSize> m{};
-            ReadExactly(source, at, m.data(), m.size());
-            masks = {ReadU32(m.data()), ReadU32(m.data() + 4), ReadU32(m.data() + 8)};
-            at += kBmpMasksSize;
-        } else if (header.hasMasks) {
-            masks = header.masks;
-        } else {
-            throw InvalidGraphic(); // a header too short to hold the masks it announces
-        }
-    }
-
-    const std::uint64_t entrySize = header.size == kBmpCoreHeaderSize ? kBmpCoreEntrySize : kBmpEntrySize;
-    const bool indexed = bitsPerPixel <= 8;
-    std::uint64_t colorCount = header.colorsUsed;
-    if (colorCount == 0 && indexed)
-        colorCount = std::uint64_t{1} << bitsPerPixel;
-    if (colorCount * entrySize > fileSize - std::min(at, fileSize))
-        throw ReadError();
-    // A pixel of more than 8 bits carries its colour itself; a colour table there only takes up room.
-    const std::uint64_t indexable = indexed ? std::uint64_t{1} << bitsPerPixel : 0;
-    layout.fileColors = ReadColorTable(source, at, colorCount, entrySize, indexable);
-    at += colorCount * entrySize;
-
-    const int memoryBitsPerPixel = runLength ? 32 : bitsPerPixel;
-    if (!FitsRasterLimits(header.width, height, static_cast<unsigned>(memoryBitsPerPixel)))
-        throw SystemError(ENOMEM);
-
-    layout.compression = compression;
-    layout.format.width = static_cast<int>(header.width);
-    layout.format.height = static_cast<int>(height);
-    layout.format.bitsPerPixel = memoryBitsPerPixel;
-    layout.format.order = topDown ? RowOrder::TopDown : RowOrder::BottomUp;
-    if (runLength) {
-        layout.format.masks = DefaultMasks(32);
-    } else {
-        layout.format.colors = layout.fileColors;
-        layout.format.masks = masks;
-    }
+    const PixelStorage storage = CheckedStorage(header);
+    const ColorMasks masks = ReadMasks(source, header, storage, at);
+    layout.fileColors = ReadFileColors(source, header, storage.bitsPerPixel, at);
+    layout.format = MemoryFormat(header, storage, layout.fileColors, masks);
+    layout.compression = storage.compression;
 
     const std::uint64_t declared = header.imageSize ? header.imageSize
                                                     : RowStride(static_cast<std::uint64_t>(header.width),
-                                                                static_cast<unsigned>(bitsPerPixel)) *
-                                                          static_cast<std::uint64_t>(height);
+                                                                static_cast<unsigned>(storage.bitsPerPixel)) *
+                                                          static_cast<std::uint64_t>(storage.height);
     layout.pixelsPerMeterX = header.pixelsPerMeterX;
     layout.pixelsPerMeterY = header.pixelsPerMeterY;
     layout.pixelOffset = at;

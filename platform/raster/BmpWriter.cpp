@@ -11,21 +11,6 @@
 namespace raster
 {
 
-bool HasOwnMasks(const DibFormat &format)
-{
-    const int depth = format.bitsPerPixel;
-    return (depth == 16 || depth == 32) && format.masks != DefaultMasks(depth);
-}
-
-std::uint32_t TableEntries(const DibFormat &format)
-{
-    if (format.bitsPerPixel > 8)
-        return 0;
-    const std::size_t indexable = std::size_t{1} << format.bitsPerPixel;
-    const std::size_t own = std::min(format.colors.size(), indexable);
-    return static_cast<std::uint32_t>(own ? own : indexable);
-}
-
 namespace
 {
 
@@ -58,45 +43,23 @@ void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, By
     const std::uint64_t fileSize = FileSize(format);
     if (fileSize > std::numeric_limits<std::uint32_t>::max())
         throw InvalidGraphic();
-    const bool ownMasks = HasOwnMasks(format);
-    const std::uint32_t entries = TableEntries(format);
-    const std::uint64_t imageSize =
-        static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height);
+    BmpInfoHeader info = InfoHeaderOf(format);
+    if (style.order == RowOrder::TopDown)
+        info.height = -info.height;
+    info.pixelsPerMeterX = format.pixelsPerMeterX;
+    info.pixelsPerMeterY = format.pixelsPerMeterY;
+    info.importantColors = style.countImportantColours ? info.colorsUsed : 0;
 
-    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize + kBmpMasksSize> header{};
+    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpParsedHeaderBytes + 256 * kBmpEntrySize> header{};
     LittleEndianWriter out(header.data());
-    out.U16(kBmpSignature);                                                     // file type
-    out.U32(static_cast<std::uint32_t>(fileSize));                              // file size
-    out.U16(0);                                                                 // reserved
-    out.U16(0);                                                                 // reserved
-    out.U32(PixelOffset(format));                                               // offset of the pixel rows
-    out.U32(kBmpInfoHeaderSize);                                                // info header size
-    out.I32(format.width);                                                      // width
-    out.I32(style.order == RowOrder::TopDown ? -format.height : format.height); // height
-    out.U16(1);                                                                 // planes
-    out.U16(static_cast<std::uint16_t>(format.bitsPerPixel));                   // bits per pixel
-    out.U32(static_cast<std::uint32_t>(ownMasks ? BmpCompression::BitFields
-                                                : BmpCompression::Rgb)); // compression
-    out.U32(static_cast<std::uint32_t>(imageSize));                      // image size
-    out.I32(format.pixelsPerMeterX);                                     // horizontal resolution
-    out.I32(format.pixelsPerMeterY);                                     // vertical resolution
-    out.U32(entries);                                                    // colours used
-    out.U32(style.countImportantColours ? entries : 0);                  // important colours
-    if (ownMasks) {
-        out.U32(format.masks.red);
-        out.U32(format.masks.green);
-        out.U32(format.masks.blue);
-    }
+    out.U16(kBmpSignature);                        // file type
+    out.U32(static_cast<std::uint32_t>(fileSize)); // file size
+    out.U16(0);                                    // reserved
+    out.U16(0);                                    // reserved
+    out.U32(PixelOffset(format));                  // offset of the pixel rows
+    WriteBmpInfoHeader(info, out);
+    WriteBmpColorTable(format, info.colorsUsed, out);
     sink.Write(header.data(), out.Size());
-
-    std::array<std::uint8_t, 256 * kBmpEntrySize> table{};
-    for (std::size_t i = 0; i < entries && i < format.colors.size(); ++i) {
-        const RgbQuad &color = format.colors[i];
-        table[i * kBmpEntrySize] = color.blue;
-        table[i * kBmpEntrySize + 1] = color.green;
-        table[i * kBmpEntrySize + 2] = color.red;
-    }
-    sink.Write(table.data(), entries * kBmpEntrySize);
 }
 
 std::uint64_t WriteBitmapHeadersAt(const DibFormat &format, const BmpHeaderStyle &style, int fd)
@@ -128,11 +91,7 @@ void WriteBitmap(const Bitmap &bitmap, ByteSink &sink)
 
 void SaveBitmapToFile(const Bitmap &bitmap, const std::string &fileName)
 {
-    ReplacingFile file(fileName);
-    FileSink sink(file.Descriptor());
-    WriteBitmap(bitmap, sink);
-    sink.Flush();
-    file.Commit();
+    ReplaceFile(fileName, [&bitmap](ByteSink &sink) { WriteBitmap(bitmap, sink); });
 }
 
 } // namespace raster

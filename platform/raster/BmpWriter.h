@@ -2,6 +2,7 @@
 
 #include "Bitmap.h"
 #include "BmpFormat.h"
+#include "BmpInfoHeader.h"
 #include "ByteSink.h"
 #include "Dib.h"
 
@@ -10,12 +11,6 @@
 
 namespace raster
 {
-
-// Whether a 16- or 32-bit raster's colour masks differ from the default ones and so must be written.
-bool HasOwnMasks(const DibFormat &format);
-// The colour-table entries written for a raster: its own table, or a black one as long as the depth
-// can index when it has none; none above 8 bits per pixel.
-std::uint32_t TableEntries(const DibFormat &format);
 
 // The size of the BMP file that WriteBitmap makes of a raster.
 std::uint64_t BmpFileSize(const Dib &dib);

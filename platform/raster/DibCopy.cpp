@@ -1,9 +1,7 @@
 #include "DibCopy.h"
 
-#include "BmpWriter.h"
-#include "LittleEndian.h"
+#include "BmpInfoHeader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace raster
@@ -26,35 +24,12 @@ bool GetDIB(const Bitmap &bitmap, void *info, void *bits)
     if (bitmap.Empty())
         return false;
     const Dib &dib = *bitmap.Raster();
-    const std::uint32_t entries =
-        HasOwnMasks(bitmap.Raster()->Format()) ? 0 : TableEntries(bitmap.Raster()->Format());
-    auto *out = static_cast<std::uint8_t *>(info);
-    LittleEndianWriter header(out);
-    header.U32(kBmpInfoHeaderSize);                             // header size
-    header.I32(dib.Width());                                    // width
-    header.I32(dib.Height());                                   // height, positive: bottom row first
-    header.U16(1);                                              // planes
-    header.U16(static_cast<std::uint16_t>(dib.BitsPerPixel())); // bits per pixel
-    header.U32(static_cast<std::uint32_t>(HasOwnMasks(bitmap.Raster()->Format())
-                                              ? BmpCompression::BitFields
-                                              : BmpCompression::Rgb)); // compression
-    header.U32(static_cast<std::uint32_t>(dib.SizeInBytes()));         // image size
-    header.I32(0);                                                     // horizontal resolution
-    header.I32(0);                                                     // vertical resolution
-    header.U32(entries);                                               // colours used
-    header.U32(entries);                                               // important colours, at most all
-    if (HasOwnMasks(bitmap.Raster()->Format())) {
-        header.U32(dib.Format().masks.red);
-        header.U32(dib.Format().masks.green);
-        header.U32(dib.Format().masks.blue);
-    }
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const RgbQuad color = i < dib.Colors().size() ? dib.Colors()[i] : RgbQuad{};
-        header.U8(color.blue);
-        header.U8(color.green);
-        header.U8(color.red);
-        header.U8(0);
-    }
+    BmpInfoHeader header = InfoHeaderOf(dib.Format());
+    // The copy knows no resolution, and names every colour of its table important.
+    header.importantColors = header.colorsUsed;
+    LittleEndianWriter out(static_cast<std::uint8_t *>(info));
+    WriteBmpInfoHeader(header, out);
+    WriteBmpColorTable(dib.Format(), header.colorsUsed, out);
     auto *rows = static_cast<std::uint8_t *>(bits);
     for (int row = 0; row < dib.Height(); ++row)
         std::memcpy(rows + static_cast<std::size_t>(row) * dib.Stride(), dib.ScanLine(dib.Height() - 1 - row),

@@ -12,6 +12,12 @@ constexpr std::uint64_t RowStride(std::uint64_t width, unsigned bitsPerPixel)
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
+// The bytes a row's pixels take without the padding: what a row copy moves.
+constexpr std::uint64_t RowBytes(std::uint64_t width, unsigned bitsPerPixel)
+{
+    return (width * bitsPerPixel + 7) / 8;
+}
+
 // The largest raster this platform makes. A scan file declares its size in its header and may be
 // hostile or truncated, so the declared size is checked against these before anything is allocated
 // or read. 1 GiB holds an A3 page at 1200 pixels per inch in 24-bit colour (835 MB) with room to

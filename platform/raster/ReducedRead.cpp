@@ -180,7 +180,7 @@ void ReduceBlocks(RowSource &rows, const DibFormat &format, const ReducedTarget 
         std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
         const Sum *block = columns.data();
         if (Channels == 1 && across == 2 && target.layout == ReducedPixels::Grey8) {
-            // Half size in grey, the view's everyday case, in a loop the compiler vectorises.
+            // Half size in grey, the view's everyday case: a pair of sums a pixel, looked up in the table.
             for (int x = 0; x < target.width; ++x)
                 out[x] = means[std::size_t(block[2 * x]) + block[2 * x + 1]];
             continue;

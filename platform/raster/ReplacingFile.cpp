@@ -95,13 +95,15 @@ ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
     };
     const bool sameOwners =
         fstat(fd, &staged) == 0 && staged.st_uid == status.st_uid && staged.st_gid == status.st_gid;
-    if ((status.st_nlink > 1 && link == Link::Follow) ||
-        (!sameOwners && fchown(fd, status.st_uid, status.st_gid) != 0)) {
+    if (status.st_nlink > 1 && link == Link::Follow) {
         StageInPlace(0);
         return;
     }
-    // The set-id bits are dropped, as writing the old file would drop them.
-    fchmod(fd, status.st_mode & 0777);
+    const bool ownersKept = sameOwners || fchown(fd, status.st_uid, status.st_gid) == 0;
+    // The set-id bits are dropped, as writing the old file would drop them. A new file that cannot
+    // take the old one's permissions would change who may read the page.
+    if (!ownersKept || fchmod(fd, status.st_mode & 0777) != 0)
+        StageInPlace(0);
 }
 
 ReplacingFile::~ReplacingFile()
@@ -192,6 +194,15 @@ void ReplacingFile::CopyOverTarget()
     m_targetFd = -1;
     if (close(fd) != 0)
         throw WriteError(errno);
+}
+
+void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink &)> &write)
+{
+    ReplacingFile file(fileName);
+    FileSink sink(file.Descriptor());
+    write(sink);
+    sink.Flush();
+    file.Commit();
 }
 
 } // namespace raster

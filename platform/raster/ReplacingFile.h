@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ByteSink.h"
 #include "TemporaryFile.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,5 +58,10 @@ class ReplacingFile
     std::unique_ptr<TemporaryFile> m_staged;
     int m_targetFd = -1; // the old file, when it is rewritten in place or written directly
 };
+
+// Replaces fileName, following a symbolic link, with what `write` puts in the sink: the one way the
+// program writes a whole file. Throws what ReplacingFile and `write` throw; nothing changes at fileName
+// then.
+void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink &)> &write);
 
 } // namespace raster

@@ -4,6 +4,7 @@
 #include "ByteSink.h"
 #include "Errors.h"
 #include "PixelReader.h"
+#include "RasterLimits.h"
 #include "ReplacingFile.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ namespace
 // Source lines gathered before a quarter turn spreads them over the rows of the new file: one byte of a
 // one-bit row, and eight pixels of the others.
 constexpr int kTileLines = 8;
+// A one-bit slice starts at the byte that holds its first column, up to seven pixels before it, so a
+// tile line has room for a byte's worth of pixels more than the stripe's rows.
+constexpr int kSliceLeadRoom = 8;
 
 constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
     std::array<std::uint8_t, 256> reversed{};
@@ -87,6 +91,11 @@ void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std:
             std::memcpy(out[j] + 3 * i, in[i] + 3 * j, 3);
 }
 
+std::size_t PackedBytes(int pixels, int bits)
+{
+    return static_cast<std::size_t>(RowBytes(static_cast<std::uint64_t>(pixels), static_cast<unsigned>(bits)));
+}
+
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
 class RowNormaliser
 {
@@ -100,7 +109,7 @@ class RowNormaliser
     {
         const int width = m_source.width;
         if (m_source.bitsPerPixel == m_outBits) {
-            std::copy_n(in, (std::size_t(width) * std::size_t(m_outBits) + 7) / 8, out);
+            std::copy_n(in, PackedBytes(width, m_outBits), out);
         } else if (m_source.bitsPerPixel == 4) {
             for (int x = 0; x < width; ++x)
                 out[x] = static_cast<std::uint8_t>(x & 1 ? in[x >> 1] & 0x0F : in[x >> 1] >> 4);
@@ -119,11 +128,6 @@ class RowNormaliser
     PixelReader m_reader;
     int m_outBits;
 };
-
-std::size_t PackedBytes(int pixels, int bits)
-{
-    return (std::size_t(pixels) * std::size_t(bits) + 7) / 8;
-}
 
 class TurnedWriter
 {
@@ -248,7 +252,7 @@ class TurnedWriter
         const int stripeRows = std::clamp(int(m_bandBytes / m_stride), 1, outHeight);
         std::vector<std::uint8_t> stripe(m_stride * std::size_t(stripeRows));
         std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
-        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + 8, Bits) * kTileLines);
+        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + kSliceLeadRoom, Bits) * kTileLines);
         // The file holds the bottom row first: stripes are made from the bottom up, so that it is
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {

@@ -248,11 +248,9 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
     }
 
     try {
-        raster::ReplacingFile file(QFile::encodeName(m_fileName).toStdString());
-        raster::FileSink sink(file.Descriptor());
-        sink.Write(result.constData(), static_cast<std::size_t>(result.size()));
-        sink.Flush();
-        file.Commit();
+        raster::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&result](raster::ByteSink &sink) {
+            sink.Write(result.constData(), static_cast<std::size_t>(result.size()));
+        });
     } catch (const raster::Error &) {
         fail();
     }

@@ -1,15 +1,14 @@
 #include "ProgramFolder.h"
 
 #include "Error.h"
-#include "FolderOf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <string>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +39,12 @@ QString HomeFolder()
 
 QString DataHome()
 {
+    // Qt answers by the XDG rules, except that it takes a relative XDG_DATA_HOME as it is, where the
+    // rules say to ignore it, and builds on a missing or relative HOME.
     const QString configured = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (QDir::isAbsolutePath(configured))
-        return configured;
+    if (QDir::isAbsolutePath(configured) ||
+        (configured.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(qgetenv("HOME")))))
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString home = HomeFolder();
     // A relative home would put the user's files wherever the program happens to be started.
     if (!QDir::isAbsolutePath(home))
@@ -65,21 +67,12 @@ void CreateFolder(const QString &folder)
 
 } // namespace
 
-QString FolderOf(const QString &fullPath)
-{
-    return QFile::decodeName(
-        QByteArray::fromStdString(raster::FolderOf(QFile::encodeName(fullPath).toStdString())));
-}
-
 QString ExecutableFolder()
 {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-        const int code = length < 0 ? errno : ENAMETOOLONG;
-        throw Error("找不到程式本身的路徑，無法決定程式資料夾（錯誤碼 " + std::to_string(code) + "）");
-    }
-    return FolderOf(QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))));
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        throw Error("找不到程式本身的路徑，無法決定程式資料夾");
+    return folder;
 }
 
 QString InstalledMarker()

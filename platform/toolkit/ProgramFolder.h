@@ -15,7 +15,8 @@ namespace toolkit
 // InstalledMarker() beside the program.
 QString ProgramFolder();
 
-// The folder of the running program's own file, where its controls/ folder lies.
+// The folder of the running program's own file, where its controls/ folder lies. Needs the
+// application object.
 QString ExecutableFolder();
 
 // True when the program in `executableFolder` is an installed build.
@@ -26,9 +27,5 @@ QString InstalledMarker();
 // absolute path (which the XDG rules say to ignore). Missing folders on the way are created with mode
 // 0700; a folder that cannot be created is left for the first file written there to report.
 QString UserDataFolder();
-
-// The folder part of a full path by the raster layer's rule, in the file system's encoding; exposed
-// for the root case, which a test cannot run the program from.
-QString FolderOf(const QString &fullPath);
 
 } // namespace toolkit

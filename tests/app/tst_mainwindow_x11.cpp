@@ -3,6 +3,7 @@
 // window manager shows each window's own caption.
 
 #include "RecordingControl.h"
+#include "TestFiles.h"
 
 #include "Unit1.h"
 
@@ -55,12 +56,6 @@ void ClickOnTheServer(const QWidget &part)
     const QPoint at = part.mapToGlobal(part.rect().center());
     QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                      QStringLiteral("click"), QStringLiteral("1")}));
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The window the window manager calls active; 0 when there is no window manager to ask.

@@ -4,6 +4,7 @@
 // person types them; each case checks what the user is told and which files survive.
 
 #include "ScanningWindowTest.h"
+#include "TestFiles.h"
 
 #include "DialogDriver.h"
 #include "ModalWatcher.h"
@@ -36,12 +37,6 @@ const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 const QByteArray RememberA4("[printer]\ndevice=FileA4\n");
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString &path, const QByteArray &bytes)
 {
@@ -277,7 +272,7 @@ class FaultsTest : public ScanningWindowTest
                  QStringList{QStringLiteral("找不到掃描器「%1」。請確認掃描器已連接並開啟。").arg(device)});
         QCOMPARE(Entries(folder), QStringList());
         // The choice stays for when the scanner is back.
-        QCOMPARE(scan::ScanSettings::load(scan::ScanSettings::defaultPath()).deviceName, device);
+        QCOMPARE(scan::ScanSettings::Load(scan::ScanSettings::DefaultPath()).deviceName, device);
     }
 
     // The printer that was current at start-up cannot take the job at F5. The view was written back

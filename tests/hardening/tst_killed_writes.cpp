@@ -314,6 +314,95 @@ class KilledWritesTest : public QObject
         }
     }
 
+    // The victim's environment: the command it repeats, the name it saves under, and folders of the
+    // test's own for what else it writes.
+    QProcessEnvironment VictimEnvironment(Command command)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(CommandVariable), QString::number(int(command)));
+        environment.insert(QString::fromLatin1(PageVariable), page);
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+        // Qt makes its runtime folder under TMPDIR unless told where it is; it is no write of the program.
+        const QString runtime = data->filePath(QStringLiteral("runtime"));
+        [&] {
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return environment;
+    }
+
+    // What one kill found: how far the victim got, and the words every failure begins with.
+    struct Kill {
+        Transcript transcript;
+        bool reached = false;
+        QString said;
+    };
+
+    // Starts a victim and kills it `delay` after it marks the start of command `aim`'s writes, or when
+    // it ends or stalls before that.
+    Kill StartAndKill(const QProcessEnvironment &environment, const QString &errors, int number, int aim,
+                      std::chrono::microseconds delay)
+    {
+        QProcess victim;
+        victim.setProcessEnvironment(environment);
+        victim.setStandardErrorFile(errors);
+        victim.start(QCoreApplication::applicationFilePath(), {});
+        Kill result;
+        result.reached = WaitForLine(victim, "go " + QByteArray::number(aim), result.transcript);
+        if (result.reached)
+            std::this_thread::sleep_for(delay);
+        if (victim.state() != QProcess::NotRunning)
+            ::kill(pid_t(victim.processId()), SIGKILL);
+        victim.waitForFinished();
+        while (victim.canReadLine())
+            result.transcript.Read(victim.readLine().trimmed());
+        result.said = QStringLiteral("kill %1 at command %2 (%3 done), after %4 µs")
+                          .arg(number)
+                          .arg(result.transcript.started)
+                          .arg(result.transcript.done)
+                          .arg(delay.count());
+        return result;
+    }
+
+    // Each file as it was before the command the kill cut short, or whole as that command left it.
+    void CheckFilesAfter(const Kill &kill)
+    {
+        const int n = kill.transcript.started;
+        for (qsizetype f = 0; f < files.size(); ++f) {
+            const std::optional<QByteArray> now = Contents(files[f]);
+            QVERIFY2(now == Version(f, n - 1) || now == Version(f, n),
+                     qPrintable(QStringLiteral("%1: %2 is %3, neither as it was (%4) nor whole (%5)")
+                                    .arg(kill.said, files[f], Describe(now), Describe(Version(f, n - 1)),
+                                         Describe(Version(f, n)))));
+        }
+    }
+
+    // A kill between a new file's link under a hidden name and its rename leaves that name; the next
+    // whole command's writes must remove it. Anything else the kill left is a failure. Returns how many
+    // hidden names this kill left, now `pending` their removal.
+    int CheckLeftNames(const Kill &kill, const QSet<QString> &before, QSet<QString> &pending)
+    {
+        static const QRegularExpression HiddenName(QStringLiteral(R"(/\.parvela-[0-9a-f]{16}\.tmp$)"));
+        int hidden = 0;
+        [&] {
+            const QSet<QString> now = Entries();
+            if (kill.transcript.done >= 1) {
+                const QSet<QString> kept = pending & now;
+                QVERIFY2(kept.isEmpty(), qPrintable(kill.said + QStringLiteral(": a whole command left ") +
+                                                    QStringList(kept.values()).join(u' ')));
+                pending.clear();
+            }
+            for (const QString &path : now - before) {
+                QVERIFY2(HiddenName.match(path).hasMatch(),
+                         qPrintable(kill.said + QStringLiteral(": left ") + path));
+                pending.insert(path);
+                ++hidden;
+            }
+        }();
+        return hidden;
+    }
+
   private slots:
     void initTestCase()
     {
@@ -393,85 +482,46 @@ class KilledWritesTest : public QObject
         settings.mode = scan::ColorMode::Gray;
         settings.resolution = resolution;
         settings.area = scan::ScanArea::WholeBed;
-        settings.save(scan::ScanSettings::defaultPath());
+        settings.Save(scan::ScanSettings::DefaultPath());
         MakeVersions(Command(command));
         if (QTest::currentTestFailed())
             return;
 
         QRandomGenerator random(20261215u + unsigned(command));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(CommandVariable), QString::number(command));
-        environment.insert(QString::fromLatin1(PageVariable), page);
-        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
-        // Qt makes its runtime folder under TMPDIR unless told where it is; it is no write of the program.
-        const QString runtime = data->filePath(QStringLiteral("runtime"));
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QProcessEnvironment environment = VictimEnvironment(Command(command));
+        if (QTest::currentTestFailed())
+            return;
         const QString errors = data->filePath(QStringLiteral("victim.err"));
 
         int insideCommand = 0;
-        // A kill between a new file's link under a hidden name and its rename leaves that name; the
-        // next command's writes must remove it. Kills go on until no such name waits for that.
-        static const QRegularExpression HiddenName(QStringLiteral(R"(/\.parvela-[0-9a-f]{16}\.tmp$)"));
+        // Kills go on until no hidden name a kill left waits for a whole command to remove it.
         QSet<QString> pending;
         int hidden = 0;
         constexpr int MaxExtraKills = 20;
-        for (int kill = 1; kill <= kills || (!pending.isEmpty() && kill <= kills + MaxExtraKills); ++kill) {
+        for (int number = 1; number <= kills || (!pending.isEmpty() && number <= kills + MaxExtraKills);
+             ++number) {
             Seed();
             if (QTest::currentTestFailed())
                 return;
             const QSet<QString> before = Entries();
-            QProcess victim;
-            victim.setProcessEnvironment(environment);
-            victim.setStandardErrorFile(errors);
-            victim.start(QCoreApplication::applicationFilePath(), {});
             // Aimed at the first or second command's writes: the second finds the caches warm.
             const int aim = 1 + int(random.bounded(2));
             const auto delay = std::chrono::microseconds(
                 qint64(commandMs * 1000 * (aimFrom + (aimTo - aimFrom) * random.generateDouble())));
-            Transcript transcript;
-            const bool reached = WaitForLine(victim, "go " + QByteArray::number(aim), transcript);
-            if (reached)
-                std::this_thread::sleep_for(delay);
-            if (victim.state() != QProcess::NotRunning)
-                ::kill(pid_t(victim.processId()), SIGKILL);
-            victim.waitForFinished();
-            while (victim.canReadLine())
-                transcript.Read(victim.readLine().trimmed());
-            const QString said = QStringLiteral("kill %1 at command %2 (%3 done), after %4 µs")
-                                     .arg(kill)
-                                     .arg(transcript.started)
-                                     .arg(transcript.done)
-                                     .arg(delay.count());
-            QVERIFY2(transcript.boxes.isEmpty(),
-                     qPrintable(said + QLatin1Char(':') + transcript.boxes.join('\n')));
-            QVERIFY2(reached,
-                     qPrintable(said + QStringLiteral(": the victim never got there; its errors:\n") +
+            const Kill kill = StartAndKill(environment, errors, number, aim, delay);
+            QVERIFY2(kill.transcript.boxes.isEmpty(),
+                     qPrintable(kill.said + QLatin1Char(':') + kill.transcript.boxes.join('\n')));
+            QVERIFY2(kill.reached,
+                     qPrintable(kill.said + QStringLiteral(": the victim never got there; its errors:\n") +
                                 QString::fromLocal8Bit(Contents(errors).value_or(QByteArray()))));
-
-            const int n = transcript.started;
-            for (qsizetype f = 0; f < files.size(); ++f) {
-                const std::optional<QByteArray> now = Contents(files[f]);
-                QVERIFY2(now == Version(f, n - 1) || now == Version(f, n),
-                         qPrintable(QStringLiteral("%1: %2 is %3, neither as it was (%4) nor whole (%5)")
-                                        .arg(said, files[f], Describe(now), Describe(Version(f, n - 1)),
-                                             Describe(Version(f, n)))));
-            }
-            if (transcript.done < n)
+            CheckFilesAfter(kill);
+            if (QTest::currentTestFailed())
+                return;
+            if (kill.transcript.done < kill.transcript.started)
                 ++insideCommand;
-            const QSet<QString> now = Entries();
-            if (transcript.done >= 1) {
-                const QSet<QString> kept = pending & now;
-                QVERIFY2(kept.isEmpty(), qPrintable(said + QStringLiteral(": a whole command left ") +
-                                                    QStringList(kept.values()).join(u' ')));
-                pending.clear();
-            }
-            for (const QString &path : now - before) {
-                QVERIFY2(HiddenName.match(path).hasMatch(), qPrintable(said + QStringLiteral(": left ") + path));
-                pending.insert(path);
-                ++hidden;
-            }
+            hidden += CheckLeftNames(kill, before, pending);
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY2(pending.isEmpty(), qPrintable(QStringList(pending.values()).join(u' ')));
         std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed; %d left a "

@@ -37,7 +37,7 @@ class ScanningWindowTest : public QObject
         settings.mode = mode;
         settings.resolution = resolution;
         settings.area = area;
-        settings.save(scan::ScanSettings::defaultPath());
+        settings.Save(scan::ScanSettings::DefaultPath());
     }
 
     // F1's dialog, driven as a person drives it: once `listed` holds for its device list (at once when

@@ -193,7 +193,7 @@ class NetworkScannerTest : public ScanningWindowTest
     // them is chosen as a local one is.
     void theScannerDialogListsNetworkScannersLikeLocalOnes()
     {
-        scan::ScanSettings().save(scan::ScanSettings::defaultPath());
+        scan::ScanSettings().Save(scan::ScanSettings::DefaultPath());
         QStringList local, shared, slow;
         const auto row = [](QTreeWidget *devices, const QString &name) {
             const QList<QTreeWidgetItem *> found =
@@ -216,7 +216,7 @@ class NetworkScannerTest : public ScanningWindowTest
         QVERIFY2(!local.isEmpty(), "the local virtual scanner is not listed");
         QCOMPARE(shared.mid(0, 2), local.mid(0, 2));
         QCOMPARE(slow.mid(0, 2), local.mid(0, 2));
-        QCOMPARE(scan::ScanSettings::load(scan::ScanSettings::defaultPath()).deviceName, m_server->Device());
+        QCOMPARE(scan::ScanSettings::Load(scan::ScanSettings::DefaultPath()).deviceName, m_server->Device());
     }
 
     // The same virtual scanner, once here and once across the network: the same working file.
@@ -269,7 +269,7 @@ class NetworkScannerTest : public ScanningWindowTest
         QCOMPARE(boxes.Seen().size(), 1);
         const QString message = boxes.Seen()[0].text;
         QVERIFY2(message.contains(QStringLiteral("停止傳送資料")) &&
-                     message.contains(scan::ScanError::textFor(SANE_STATUS_IO_ERROR)),
+                     message.contains(scan::ScanError::TextFor(SANE_STATUS_IO_ERROR)),
                  qPrintable(message));
         QVERIFY(f2.elapsed() < 1000 + scan::ScanSession::kSilenceLimit.count() + 20000);
         QVERIFY(!QFile::exists(workingFile));

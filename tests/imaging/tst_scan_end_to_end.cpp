@@ -61,13 +61,13 @@ class ScanEndToEndTest : public ScanningWindowTest
     // makes it the scanner that F2 uses.
     void f1ChoosesTheScannerThroughTheRealControl()
     {
-        scan::ScanSettings().save(scan::ScanSettings::defaultPath());
+        scan::ScanSettings().Save(scan::ScanSettings::DefaultPath());
         const DialogWatch choose = ChooseInSourceDialog(QStringLiteral("test:0"));
         ModalWatcher errors;
         Press(Qt::Key_F1);
         QVERIFY(choose.Acted());
         QCOMPARE(errors.Seen().size(), 0);
-        QCOMPARE(scan::ScanSettings::load(scan::ScanSettings::defaultPath()).deviceName,
+        QCOMPARE(scan::ScanSettings::Load(scan::ScanSettings::DefaultPath()).deviceName,
                  QStringLiteral("test:0"));
     }
 

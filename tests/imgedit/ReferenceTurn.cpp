@@ -1,22 +1,17 @@
 #include "ReferenceTurn.h"
 
+#include "Bitmap.h"
 #include "BmpWriter.h"
-#include "ByteSink.h"
 #include "Dib.h"
-#include "ReplacingFile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace reference
 {
 namespace
 {
-
-// Output rows made per pass over the source: a quarter turn reads a short run of every source row
-// for each band, so wider bands mean fewer passes; 64 rows of a 600-dpi colour page fit in 1 MB.
-constexpr int BandRows = 64;
 
 raster::ColorTable TableOf(const QImage &image)
 {
@@ -27,28 +22,8 @@ raster::ColorTable TableOf(const QImage &image)
         return table;
     }
     for (const QRgb color : image.colorTable())
-        table.push_back(
-            {std::uint8_t(qBlue(color)), std::uint8_t(qGreen(color)), std::uint8_t(qRed(color)), 0});
+        table.push_back({std::uint8_t(qBlue(color)), std::uint8_t(qGreen(color)), std::uint8_t(qRed(color)), 0});
     return table;
-}
-
-// The image in a format whose rows this writer reads directly: one-bit with the first pixel in the high
-// bit, eight-bit, or 32-bit colour. Those are the formats a BMP reads into, so this converts nothing in
-// practice.
-QImage Readable(const QImage &image)
-{
-    switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return image;
-    case QImage::Format_MonoLSB:
-        return image.convertToFormat(QImage::Format_Mono);
-    default:
-        return image.convertToFormat(QImage::Format_RGB32);
-    }
 }
 
 int DepthOf(const QImage &image)
@@ -56,128 +31,66 @@ int DepthOf(const QImage &image)
     return image.depth() == 1 ? 1 : image.depth() == 8 ? 8 : 24;
 }
 
-// The source pixel that output pixel (x, y) shows, for a turn of Quarters quarter turns clockwise of
-// a source of w x h pixels.
-template <int Quarters> inline void SourceOf(int x, int y, int w, int h, int &sx, int &sy)
+// The source pixel that pixel (x, y) of the copy shows, after `quarters` quarter turns clockwise of a
+// source of w x h pixels.
+QPoint SourceOf(int quarters, int x, int y, int w, int h)
 {
-    if constexpr (Quarters == 1)
-        sx = y, sy = h - 1 - x;
-    else if constexpr (Quarters == 2)
-        sx = w - 1 - x, sy = h - 1 - y;
-    else if constexpr (Quarters == 3)
-        sx = w - 1 - y, sy = x;
-    else
-        sx = x, sy = y;
-}
-
-// Fills output rows [first, first + count). For a quarter turn the loop runs down the output column,
-// so that consecutive fetches come from one source row; otherwise along the output row.
-template <int Quarters, class Copy>
-void FillBand(const QImage &source, int outWidth, int first, int count, std::uint8_t *band,
-              std::size_t stride, Copy copy)
-{
-    const int w = source.width(), h = source.height();
-    std::fill(band, band + stride * std::size_t(count), std::uint8_t{0});
-    int sx = 0, sy = 0;
-    if constexpr (Quarters % 2 == 1) {
-        for (int x = 0; x < outWidth; ++x) {
-            SourceOf<Quarters>(x, first, w, h, sx, sy);
-            const std::uint8_t *row = source.constScanLine(sy);
-            for (int i = 0; i < count; ++i) {
-                SourceOf<Quarters>(x, first + i, w, h, sx, sy);
-                copy(row, sx, band + stride * std::size_t(i), x);
-            }
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            SourceOf<Quarters>(0, first + i, w, h, sx, sy);
-            const std::uint8_t *row = source.constScanLine(sy);
-            std::uint8_t *out = band + stride * std::size_t(i);
-            for (int x = 0; x < outWidth; ++x) {
-                SourceOf<Quarters>(x, first + i, w, h, sx, sy);
-                copy(row, sx, out, x);
-            }
-        }
-    }
-}
-
-template <class Copy>
-void FillBand(int quarterTurns, const QImage &source, int outWidth, int first, int count, std::uint8_t *band,
-              std::size_t stride, Copy copy)
-{
-    switch (quarterTurns) {
+    switch (quarters) {
     case 1:
-        return FillBand<1>(source, outWidth, first, count, band, stride, copy);
+        return {y, h - 1 - x};
     case 2:
-        return FillBand<2>(source, outWidth, first, count, band, stride, copy);
+        return {w - 1 - x, h - 1 - y};
     case 3:
-        return FillBand<3>(source, outWidth, first, count, band, stride, copy);
+        return {w - 1 - y, x};
     default:
-        return FillBand<0>(source, outWidth, first, count, band, stride, copy);
+        return {x, y};
     }
-}
-
-void CopyBit(const std::uint8_t *row, int sx, std::uint8_t *out, int x)
-{
-    if ((row[sx >> 3] >> (7 - (sx & 7))) & 1)
-        out[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
-}
-
-void CopyByte(const std::uint8_t *row, int sx, std::uint8_t *out, int x)
-{
-    out[x] = row[sx];
-}
-
-void CopyColour(const std::uint8_t *row, int sx, std::uint8_t *out, int x)
-{
-    const QRgb pixel = reinterpret_cast<const QRgb *>(row)[sx];
-    std::uint8_t *bgr = out + std::size_t(x) * 3;
-    bgr[0] = std::uint8_t(qBlue(pixel));
-    bgr[1] = std::uint8_t(qGreen(pixel));
-    bgr[2] = std::uint8_t(qRed(pixel));
 }
 
 } // namespace
 
-void WriteTurnedBmp(const QImage &image, const imgedit::Orientation &orientation, const std::string &fileName)
+void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientation, const std::string &fileName)
 {
-    const QImage source = Readable(image);
-    const int turns = orientation.QuarterTurns();
+    const bool swaps = orientation.SwapsSides();
     raster::DibFormat format;
-    format.width = orientation.SwapsSides() ? source.height() : source.width();
-    format.height = orientation.SwapsSides() ? source.width() : source.height();
+    format.width = swaps ? source.height() : source.width();
+    format.height = swaps ? source.width() : source.height();
     format.bitsPerPixel = DepthOf(source);
     format.colors = TableOf(source);
-    format.pixelsPerMeterX = orientation.SwapsSides() ? source.dotsPerMeterY() : source.dotsPerMeterX();
-    format.pixelsPerMeterY = orientation.SwapsSides() ? source.dotsPerMeterX() : source.dotsPerMeterY();
-    const std::size_t stride = format.Stride();
+    format.pixelsPerMeterX = swaps ? source.dotsPerMeterY() : source.dotsPerMeterX();
+    format.pixelsPerMeterY = swaps ? source.dotsPerMeterX() : source.dotsPerMeterY();
+    auto turned = std::make_shared<raster::Dib>(format);
 
-    raster::ReplacingFile file(fileName, raster::ReplacingFile::Link::Replace);
-    raster::FileSink sink(file.Descriptor());
-    raster::WriteBitmapHeaders(format, sink);
-    std::vector<std::uint8_t> band(stride * BandRows);
-    // The file holds the bottom row first: bands are made from the bottom up, each written bottom row
-    // first.
-    for (int end = format.height; end > 0; end -= BandRows) {
-        const int first = std::max(0, end - BandRows);
-        const int count = end - first;
-        if (turns == 0 && format.bitsPerPixel <= 8) {
-            // Upright rows of one and eight bits are stored as the file stores them.
-            const std::size_t bytes = std::min(stride, std::size_t(source.bytesPerLine()));
-            for (int i = 0; i < count; ++i)
-                std::copy_n(source.constScanLine(first + i), bytes, band.data() + stride * std::size_t(i));
-        } else if (format.bitsPerPixel == 1) {
-            FillBand(turns, source, format.width, first, count, band.data(), stride, CopyBit);
-        } else if (format.bitsPerPixel == 8) {
-            FillBand(turns, source, format.width, first, count, band.data(), stride, CopyByte);
-        } else {
-            FillBand(turns, source, format.width, first, count, band.data(), stride, CopyColour);
-        }
-        for (int i = count - 1; i >= 0; --i)
-            sink.Write(band.data() + stride * std::size_t(i), stride);
+    // An upright copy of one or eight bits keeps the file's rows as they were stored, padding and all.
+    if (orientation.QuarterTurns() == 0 && format.bitsPerPixel <= 8) {
+        const std::size_t bytes = std::min(format.Stride(), std::size_t(source.bytesPerLine()));
+        for (int y = 0; y < format.height; ++y)
+            std::copy_n(source.constScanLine(y), bytes, turned->ScanLine(y));
+        raster::SaveBitmapToFile(raster::Bitmap(turned), fileName);
+        return;
     }
-    sink.Flush();
-    file.Commit();
+    // Otherwise one pixel at a time, each looked up where it came from: an index for one and eight
+    // bits, the colour for anything else.
+    for (int y = 0; y < format.height; ++y) {
+        std::uint8_t *row = turned->ScanLine(y);
+        for (int x = 0; x < format.width; ++x) {
+            const QPoint from = SourceOf(orientation.QuarterTurns(), x, y, source.width(), source.height());
+            if (format.bitsPerPixel == 1) {
+                if (source.pixelIndex(from) == 1)
+                    row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+            } else if (source.format() == QImage::Format_Grayscale8) {
+                row[x] = source.constScanLine(from.y())[from.x()];
+            } else if (format.bitsPerPixel == 8) {
+                row[x] = std::uint8_t(source.pixelIndex(from));
+            } else {
+                const QRgb colour = source.pixel(from);
+                row[3 * x] = std::uint8_t(qBlue(colour));
+                row[3 * x + 1] = std::uint8_t(qGreen(colour));
+                row[3 * x + 2] = std::uint8_t(qRed(colour));
+            }
+        }
+    }
+    raster::SaveBitmapToFile(raster::Bitmap(turned), fileName);
 }
 
 } // namespace reference

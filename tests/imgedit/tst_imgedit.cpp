@@ -2,6 +2,7 @@
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
+#include "TestFiles.h"
 
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
@@ -72,12 +73,6 @@ QImage Asymmetric()
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
     return image;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A page whose every pixel differs from its neighbours, so that any pixel out of place shows.

@@ -2,6 +2,7 @@
 // test command: the remembered printer, the settings file, and the printed page read back.
 
 #include "Unit1.h"
+#include "TestFiles.h"
 
 #include "ScannedPage.h"
 
@@ -9,6 +10,7 @@
 #include "ModalWatcher.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
+#include "PrintedJob.h"
 #include "PrinterBox.h"
 
 #include "Printer.h"
@@ -32,12 +34,6 @@ constexpr int JobTimeoutMs = 60000;
 const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void WriteAll(const QString &path, const QByteArray &bytes)
 {
@@ -354,15 +350,8 @@ class PrintCommandTest : public QObject
         Press(Qt::Key_F5);
         QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
         QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(A4Queue), 0, JobTimeoutMs);
-        QString title;
-        int state = 0;
-        QVERIFY(LastFinishedJob(A4Queue, title, state));
-        QCOMPARE(title, QString());
-        PdfFacts facts;
-        const QString problem = ReadPdfFacts(output, facts);
+        const QString problem = OnePageJobProblem(A4Queue, output);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QCOMPARE(facts.pages, 1);
-        QCOMPARE(facts.images, 1);
 
         // The printed picture is the page, pixel for pixel: the scan turned a quarter, fitted and centred.
         const QString turned = dir.filePath(QStringLiteral("turned.bmp"));

@@ -2,6 +2,7 @@
 // page's layout and pixels, and what survives each failure.
 
 #include "Unit1.h"
+#include "TestFiles.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -31,12 +32,6 @@ namespace
 
 constexpr qint64 SavedFileSize = 894986;
 constexpr int RowBytes = 796;
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The page file a correct save writes for a source: the fitting's own page, written by the raster layer.
 QByteArray ExpectedPage(const QImage &source, const QString &folder)

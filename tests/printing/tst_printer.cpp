@@ -8,11 +8,13 @@
 #include "Spooler.h"
 #include "StretchDIBits.h"
 #include "Texts.h"
+#include "ErrorOf.h"
 
 #include "DialogDriver.h"
 #include "HoldingSpooler.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
+#include "PrintedJob.h"
 #include "TestPage.h"
 
 #include <cups/cups.h>
@@ -45,16 +47,6 @@ constexpr int kIndexPdf = 3;
 constexpr int kJobTimeoutMs = 60000;
 
 // The message of the toolkit error that action throws; empty when it throws none.
-QString ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const toolkit::Error &error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
-}
-
 // Prints the test page over the whole printable area, as the print command does.
 void PrintPage(TPrinter &printer, const DibBlocks &page)
 {
@@ -372,17 +364,9 @@ void PrinterTest::printedPage()
     QFile::remove(output);
     QCOMPARE(ErrorOf([&] { PrintPage(printer, m_page); }), QString());
     QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(queue), 0, kJobTimeoutMs);
-    QString title;
-    int state = 0;
-    QVERIFY(LastFinishedJob(queue, title, state));
-    QCOMPARE(state, static_cast<int>(IPP_JSTATE_COMPLETED));
-    QCOMPARE(title, QString());
-
     PdfFacts facts;
-    const QString problem = ReadPdfFacts(output, facts);
+    const QString problem = OnePageJobProblem(queue, output, &facts);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(facts.pages, 1);
-    QCOMPARE(facts.images, 1);
     QVERIFY2(
         qAbs(facts.pageSize.width() - paper.width()) < 1 &&
             qAbs(facts.pageSize.height() - paper.height()) < 1,

@@ -6,6 +6,7 @@
 #include "PixelReader.h"
 #include "RasterLimits.h"
 
+#include "support/PageRaster.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,6 @@
 namespace
 {
 
-raster::Dib MakePage()
-{
-    raster::DibFormat format;
-    format.width = 794;
-    format.height = 1123;
-    format.bitsPerPixel = 8;
-    format.colors = raster::CreateHalftonePalette();
-    raster::Dib page(format);
-    for (int y = 0; y < 1123; ++y)
-        for (int x = 0; x < 794; ++x)
-            page.ScanLine(y)[x] = static_cast<std::uint8_t>(x + 3 * y);
-    return page;
-}
-
 struct Field {
     const char *name;
     std::size_t offset;
@@ -42,7 +29,8 @@ struct Field {
 
 TEST(BmpWriter, APageIsWrittenInTheFixedEightBitLayout)
 {
-    const raster::Dib page = MakePage();
+    const std::shared_ptr<raster::Dib> pageRaster = bmptest::MakePage();
+    const raster::Dib &page = *pageRaster;
     raster::MemorySink sink;
     raster::WriteBitmap(page, sink);
     const std::vector<std::uint8_t> &file = sink.Bytes();

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "HalftonePalette.h"
 #include "support/MessageOf.h"
+#include "support/PageRaster.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,9 @@ using bmptest::MessageOf;
 
 namespace fs = std::filesystem;
 
-raster::Bitmap MakePage()
+raster::Bitmap PageBitmap()
 {
-    raster::DibFormat format;
-    format.width = 794;
-    format.height = 1123;
-    format.bitsPerPixel = 8;
-    format.colors = raster::CreateHalftonePalette();
-    auto page = std::make_shared<raster::Dib>(format);
-    for (int y = 0; y < 1123; ++y)
-        std::fill_n(page->ScanLine(y), 794, static_cast<std::uint8_t>(y));
-    return raster::Bitmap(page);
+    return raster::Bitmap(bmptest::MakePage());
 }
 
 std::vector<std::uint8_t> PageBytes(const raster::Bitmap &page)
@@ -48,7 +41,7 @@ const std::vector<std::uint8_t> kOldContent(1000, 0x5A);
 TEST(SaveBitmapToFile, WritesThePageWhateverTheNameAndLeavesNothingElse)
 {
     const bmptest::TempFolder folder;
-    const raster::Bitmap page = MakePage();
+    const raster::Bitmap page = PageBitmap();
     for (const char *name : {"page.bmp", "page.jpg", "page"}) {
         raster::SaveBitmapToFile(page, folder.File(name));
         const std::vector<std::uint8_t> bytes = bmptest::ReadBytes(folder.File(name));
@@ -64,7 +57,7 @@ TEST(SaveBitmapToFile, ReplacesAnExistingFileKeepingItsPermissions)
     const std::string name = folder.File("page.bmp");
     bmptest::WriteBytes(name, kOldContent);
     chmod(name.c_str(), 0640);
-    const raster::Bitmap page = MakePage();
+    const raster::Bitmap page = PageBitmap();
     raster::SaveBitmapToFile(page, name);
     EXPECT_EQ(bmptest::ReadBytes(name), PageBytes(page));
     EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
@@ -79,7 +72,7 @@ TEST(SaveBitmapToFile, WritesThroughASymbolicLink)
     const std::string link = folder.File("link.bmp");
     bmptest::WriteBytes(target, kOldContent);
     fs::create_symlink(target, link);
-    const raster::Bitmap page = MakePage();
+    const raster::Bitmap page = PageBitmap();
     raster::SaveBitmapToFile(page, link);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(bmptest::ReadBytes(target), PageBytes(page));
@@ -88,7 +81,7 @@ TEST(SaveBitmapToFile, WritesThroughASymbolicLink)
 TEST(SaveBitmapToFile, ANameThatCannotBeCreatedIsReportedAndNothingChanges)
 {
     const bmptest::TempFolder folder;
-    const raster::Bitmap page = MakePage();
+    const raster::Bitmap page = PageBitmap();
 
     const std::string inMissingFolder = folder.File("no such folder/page.bmp");
     EXPECT_EQ(MessageOf([&] { raster::SaveBitmapToFile(page, inMissingFolder); }),
@@ -111,7 +104,7 @@ TEST(SaveBitmapToFile, ANameThatCannotBeCreatedIsReportedAndNothingChanges)
 
 TEST(SaveBitmapToFile, AFullDeviceIsAWriteError)
 {
-    EXPECT_EQ(MessageOf([&] { raster::SaveBitmapToFile(MakePage(), "/dev/full"); }), "Stream write error");
+    EXPECT_EQ(MessageOf([&] { raster::SaveBitmapToFile(PageBitmap(), "/dev/full"); }), "Stream write error");
 }
 
 // Runs in a child process: a file-size limit stands in for a disk with 300000 bytes free.
@@ -138,7 +131,7 @@ TEST(SaveBitmapToFile, AFullDiskLeavesTheOldFileAndNoPartialFile)
     const bmptest::TempFolder folder;
     const std::string name = folder.File("page.bmp");
     bmptest::WriteBytes(name, kOldContent);
-    const raster::Bitmap page = MakePage();
+    const raster::Bitmap page = PageBitmap();
     EXPECT_EXIT(SaveOnASmallDisk(page, name), ::testing::ExitedWithCode(3), "Stream write error");
     EXPECT_EQ(bmptest::ReadBytes(name), kOldContent);
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"page.bmp"});

@@ -1,11 +1,7 @@
 #include "ScanTestSupport.h"
 
 #include "FrameAssembler.h"
-#include "PageWriter.h"
-#include "ScanError.h"
-
-#include "FrameAssembler.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 
 #include <QApplication>
@@ -40,36 +36,84 @@ QImage::Format storedFormat(const QImage &page)
     }
 }
 
-// Keeps the rows of a scan as one image.
-class ImageSink final : public scan::RowSink
+QImage::Format rowImageFormat(int bitsPerPixel)
 {
-  public:
-    void begin(const scan::RowFormat &format) override { m_format = format; }
-    void addRow(const std::uint8_t *row) override { m_rows.insert(m_rows.end(), row, row + m_format.stride); }
-
-    QImage image() const
-    {
-        const auto stride = static_cast<std::size_t>(m_format.stride);
-        const int height = static_cast<int>(m_rows.size() / stride);
-        QImage image(m_format.width, height, m_format.format);
-        for (int y = 0; y < height; ++y)
-            std::copy_n(m_rows.data() + std::size_t(y) * stride,
-                        std::min(stride, static_cast<std::size_t>(image.bytesPerLine())), image.scanLine(y));
-        if (m_format.format == QImage::Format_Mono)
-            image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        if (m_format.dotsPerMetreX > 0) {
-            image.setDotsPerMeterX(m_format.dotsPerMetreX);
-            image.setDotsPerMeterY(m_format.dotsPerMetreY);
-        }
-        return image;
+    switch (bitsPerPixel) {
+    case 1:
+        return QImage::Format_Mono;
+    case 8:
+        return QImage::Format_Grayscale8;
+    case 24:
+        return QImage::Format_BGR888;
+    default:
+        return QImage::Format_Invalid;
     }
-
-  private:
-    scan::RowFormat m_format;
-    std::vector<std::uint8_t> m_rows;
-};
+}
 
 } // namespace
+
+void ImageSink::Begin(const raster::DibFormat &format)
+{
+    m_format = format;
+    m_rows.clear();
+}
+
+void ImageSink::AddRow(const std::uint8_t *row)
+{
+    m_rows.insert(m_rows.end(), row, row + m_format.Stride());
+}
+
+QImage ImageSink::image() const
+{
+    const std::size_t stride = m_format.Stride();
+    const int height = stride ? static_cast<int>(m_rows.size() / stride) : 0;
+    QImage image(m_format.width, height, rowImageFormat(m_format.bitsPerPixel));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(m_rows.data() + std::size_t(y) * stride,
+                    std::min(stride, static_cast<std::size_t>(image.bytesPerLine())), image.scanLine(y));
+    if (m_format.bitsPerPixel == 1) {
+        QList<QRgb> table;
+        for (const raster::RgbQuad &c : m_format.colors)
+            table.append(qRgb(c.red, c.green, c.blue));
+        image.setColorTable(table);
+    }
+    if (m_format.bitsPerPixel == 24)
+        image = image.convertToFormat(QImage::Format_RGB888);
+    if (m_format.pixelsPerMeterX > 0) {
+        image.setDotsPerMeterX(m_format.pixelsPerMeterX);
+        image.setDotsPerMeterY(m_format.pixelsPerMeterY);
+    }
+    return image;
+}
+
+raster::DibFormat pageFormatOf(const QImage &stored, int height)
+{
+    raster::DibFormat rows;
+    rows.width = stored.width();
+    rows.height = height;
+    rows.order = raster::RowOrder::TopDown;
+    rows.pixelsPerMeterX = stored.dotsPerMeterX();
+    rows.pixelsPerMeterY = stored.dotsPerMeterY();
+    switch (stored.format()) {
+    case QImage::Format_Mono:
+        rows.bitsPerPixel = 1;
+        rows.colors = scan::LineartColors();
+        break;
+    case QImage::Format_Grayscale8:
+        rows.bitsPerPixel = 8;
+        rows.colors = scan::GreyColors();
+        break;
+    default:
+        rows.bitsPerPixel = 24;
+        break;
+    }
+    return rows;
+}
+
+QImage inRowOrder(const QImage &stored)
+{
+    return stored.format() == QImage::Format_RGB888 ? stored.convertToFormat(QImage::Format_BGR888) : stored;
+}
 
 void writePage(const QImage &page, const QString &path, const std::function<bool()> &stillWanted)
 {
@@ -85,31 +129,19 @@ void writePage(const QImage &page, const QString &path, const std::function<bool
     if (format == QImage::Format_Mono && stored.colorTable() != whiteThenBlack)
         stored = stored.convertToFormat(QImage::Format_Mono, whiteThenBlack, Qt::ThresholdDither);
 
-    scan::RowFormat rows;
-    rows.format = format;
-    rows.width = stored.width();
-    rows.height = stored.height();
-    rows.stride = stored.bytesPerLine();
-    rows.dotsPerMetreX = stored.dotsPerMeterX();
-    rows.dotsPerMetreY = stored.dotsPerMeterY();
+    const QImage rows = inRowOrder(stored);
     scan::PageFile file(path);
-    file.begin(rows);
-    for (int y = 0; y < stored.height(); ++y)
-        file.addRow(stored.constScanLine(y));
-    file.commit(stillWanted);
+    file.Begin(pageFormatOf(stored, stored.height()));
+    for (int y = 0; y < rows.height(); ++y)
+        file.AddRow(rows.constScanLine(y));
+    file.Commit(stillWanted);
 }
 
 QImage scanImage(scan::ScanSession &session, int dotsPerInch, const scan::ScanSession::Progress &progress)
 {
     ImageSink sink;
-    session.scan(dotsPerInch, sink, progress);
+    session.Scan(dotsPerInch, sink, progress);
     return sink.image();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -122,21 +154,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-void whenModalShown(const char *className, std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(kPollMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, className, action = std::move(action)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !modal->inherits(className))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
 }
 
 } // namespace scantest

@@ -2,7 +2,7 @@
 // 1, 2 and 3 bytes, a row minus one, a row plus one and the whole frame, must give the same image.
 
 #include "FrameAssembler.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 
@@ -184,22 +184,24 @@ const char *nameOf(ReadSize size)
 void feed(scan::FrameAssembler &assembler, const std::vector<Frame> &frames, ReadSize size)
 {
     for (const Frame &frame : frames) {
-        assembler.beginFrame(frame.parameters);
+        assembler.BeginFrame(frame.parameters);
         const std::size_t step = bytesPerRead(size, frame);
         for (std::size_t at = 0; at < frame.bytes.size(); at += step) {
             const std::size_t length = std::min(step, frame.bytes.size() - at);
-            assembler.addBytes(std::span(frame.bytes.data() + at, length));
+            assembler.AddBytes(std::span(frame.bytes.data() + at, length));
         }
-        assembler.endFrame();
+        assembler.EndFrame();
     }
-    EXPECT_TRUE(assembler.isComplete());
+    EXPECT_TRUE(assembler.IsComplete());
 }
 
 QImage assemble(const std::vector<Frame> &frames, ReadSize size)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 150);
     feed(assembler, frames, size);
-    return assembler.takeImage(150);
+    assembler.Finish();
+    return sink.image();
 }
 
 // The frames streamed into a page file at `path`, as a scan writes them.
@@ -208,8 +210,8 @@ void stream(const std::vector<Frame> &frames, ReadSize size, const QString &path
     scan::PageFile page(path);
     scan::FrameAssembler assembler(page, 150);
     feed(assembler, frames, size);
-    assembler.finish();
-    page.commit();
+    assembler.Finish();
+    page.Commit();
 }
 
 // The file the whole assembled image made when it went through Qt's BMP writer, bottom row first.
@@ -341,12 +343,7 @@ TEST(FrameAssembler, LineartKeepsOneBitWithWhiteAtIndexZeroAndBlackAtIndexOne)
 
 TEST(FrameAssembler, ResolutionGoesIntoTheImageInDotsPerMetre)
 {
-    scan::FrameAssembler assembler;
-    const Frame frame = framesOf({"grey_depth_8", SANE_FRAME_GRAY, 8}).front();
-    assembler.beginFrame(frame.parameters);
-    assembler.addBytes(frame.bytes);
-    assembler.endFrame();
-    const QImage image = assembler.takeImage(150);
+    const QImage image = assemble(framesOf({"grey_depth_8", SANE_FRAME_GRAY, 8}), ReadSize::WholeFrame);
     EXPECT_EQ(image.dotsPerMeterX(), 5906); // 150 / 0.0254, rounded
     EXPECT_EQ(image.dotsPerMeterY(), 5906);
 }
@@ -355,11 +352,7 @@ TEST(FrameAssembler, RowLeftIncompleteAtTheEndOfAFrameIsDropped)
 {
     Frame frame = framesOf({"unknown height", SANE_FRAME_GRAY, 8, "RGB", true}).front();
     frame.bytes.resize(frame.bytes.size() - 2);
-    scan::FrameAssembler assembler;
-    assembler.beginFrame(frame.parameters);
-    assembler.addBytes(frame.bytes);
-    assembler.endFrame();
-    EXPECT_EQ(assembler.takeImage(0).height(), kHeight - 1);
+    EXPECT_EQ(assemble({frame}, ReadSize::WholeFrame).height(), kHeight - 1);
 }
 
 TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
@@ -373,24 +366,10 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
         stream({frame}, ReadSize::WholeFrame, path);
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
     }
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
-}
-
-TEST(FrameAssembler, ImageTakenOutliveTheAssembler)
-{
-    QImage image;
-    {
-        scan::FrameAssembler assembler;
-        const Frame frame = framesOf({"rgb", SANE_FRAME_RGB, 8}).front();
-        assembler.beginFrame(frame.parameters);
-        assembler.addBytes(frame.bytes);
-        assembler.endFrame();
-        image = assembler.takeImage(0);
-    }
-    EXPECT_EQ(image.pixel(4, 2), expectedPixel({"rgb", SANE_FRAME_RGB, 8}, 4, 2));
 }
 
 // Frames that a broken or unknown backend could send: refused with a ScanError, never assembled.
@@ -420,15 +399,16 @@ class FrameAssemblerRefusal : public ::testing::TestWithParam<Refusal>
 
 TEST_P(FrameAssemblerRefusal, ThrowsScanError)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 0);
     const auto feed = [&] {
         for (const SANE_Parameters &p : GetParam().frames) {
-            assembler.beginFrame(p);
+            assembler.BeginFrame(p);
             const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.bytes_per_line * p.lines), 0);
-            assembler.addBytes(bytes);
-            assembler.endFrame();
+            assembler.AddBytes(bytes);
+            assembler.EndFrame();
         }
-        assembler.takeImage(0);
+        assembler.Finish();
     };
     EXPECT_THROW(feed(), scan::ScanError);
 }
@@ -441,13 +421,13 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanErrorAndLeavesNoFileWhenStreamed)
         scan::PageFile page(dir.filePath(QStringLiteral("0.bmp")));
         scan::FrameAssembler assembler(page, 0);
         for (const SANE_Parameters &p : GetParam().frames) {
-            assembler.beginFrame(p);
+            assembler.BeginFrame(p);
             const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.bytes_per_line * p.lines), 0);
-            assembler.addBytes(bytes);
-            assembler.endFrame();
+            assembler.AddBytes(bytes);
+            assembler.EndFrame();
         }
-        assembler.finish();
-        page.commit();
+        assembler.Finish();
+        page.Commit();
     };
     EXPECT_THROW(feed(), scan::ScanError);
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
@@ -470,10 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameAssembler, RefusesAHeightBeyondWhatMemoryShouldHold)
 {
-    scan::FrameAssembler assembler;
+    scantest::ImageSink sink;
+    scan::FrameAssembler assembler(sink, 0);
     SANE_Parameters p = params(SANE_FRAME_RGB, 8, 100000, 300000);
     p.lines = 100000;
-    EXPECT_THROW(assembler.beginFrame(p), scan::ScanError);
+    EXPECT_THROW(assembler.BeginFrame(p), scan::ScanError);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ void TestNoScanner::sourceWindowSaysThereIsNoScanner()
 {
     scan::SourceDialog dialog({});
     dialog.show();
-    QTRY_VERIFY(!dialog.isBusy());
+    QTRY_VERIFY(!dialog.IsBusy());
     QCOMPARE(dialog.findChild<QTreeWidget *>(QStringLiteral("devices"))->topLevelItemCount(), 0);
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("status"))
                 ->text()
@@ -34,7 +34,7 @@ void TestNoScanner::sourceWindowSaysThereIsNoScanner()
 
 void TestNoScanner::openingTheFirstScannerSaysThereIsNone()
 {
-    const scan::OpenResult opened = scan::openScanner(nullptr, {});
+    const scan::OpenResult opened = scan::OpenScanner(nullptr, {});
     QCOMPARE(opened.result.outcome, scan::ScanResult::Outcome::Failed);
     QVERIFY2(opened.result.message.contains(QStringLiteral("找不到掃描器")),
              qPrintable(opened.result.message));

@@ -3,11 +3,12 @@
 // built beside this test (a failure in the middle of the image).
 
 #include "DeviceList.h"
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"
 #include "ScanSession.h"
+#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "ScannerDevice.h"
 
@@ -68,7 +69,7 @@ namespace
 void setOptions(scan::ScannerDevice &device, const Options &options)
 {
     for (const auto &[name, value] : options)
-        QVERIFY2(device.options().set(name, value), name.constData());
+        QVERIFY2(device.Options().Set(name, value), name.constData());
 }
 
 ScanSettings settingsFor(ColorMode mode, int dpi)
@@ -168,7 +169,7 @@ class TestScanBackend : public QObject
 
 void TestScanBackend::listsTheVirtualScanners()
 {
-    const scan::DeviceList devices = scan::listDevices();
+    const scan::DeviceList devices = scan::ListDevices();
     QStringList names;
     for (const scan::DeviceInfo &device : devices)
         names.append(device.name);
@@ -184,7 +185,7 @@ void TestScanBackend::listsTheVirtualScanners()
 
 void TestScanBackend::offersTheTestBackendsSettings()
 {
-    const scan::DeviceCapabilities caps = scan::ScannerDevice(kDevice).capabilities();
+    const scan::DeviceCapabilities caps = scan::ScannerDevice(kDevice).Capabilities();
     QCOMPARE(caps.sources, QStringList({"Flatbed", "Automatic Document Feeder"}));
     // No "Lineart" mode string: lineart is grey at depth 1 there.
     QCOMPARE(caps.modes, QList<ColorMode>({ColorMode::Color, ColorMode::Gray, ColorMode::Lineart}));
@@ -201,16 +202,16 @@ void TestScanBackend::openingAMissingDeviceFailsClearly()
         scan::ScannerDevice device(QStringLiteral("nosuch:0"));
         QFAIL("opened a device that does not exist");
     } catch (const scan::ScanError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("找不到掃描器「nosuch:0」")), e.what());
+        QVERIFY2(e.Message().contains(QStringLiteral("找不到掃描器「nosuch:0」")), e.what());
     }
 }
 
 void TestScanBackend::openScannerOpensTheFirstDevice()
 {
-    const scan::OpenResult opened = scan::openScanner(nullptr, {});
-    QVERIFY2(opened.result.succeeded(), qPrintable(opened.result.message));
+    const scan::OpenResult opened = scan::OpenScanner(nullptr, {});
+    QVERIFY2(opened.result.Succeeded(), qPrintable(opened.result.message));
     QVERIFY(opened.device);
-    QCOMPARE(opened.device->name(), scan::listDevices().front().name);
+    QCOMPARE(opened.device->Name(), scan::ListDevices().front().name);
 }
 
 void TestScanBackend::scanWritesThePage_data()
@@ -268,11 +269,11 @@ void TestScanBackend::scanWritesThePage()
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(mode, dpi);
     // Options that depend on the mode (three-pass is there in colour only) come after it.
-    device.applySettings(settings);
+    device.ApplySettings(settings);
     setOptions(device, options);
 
-    const ScanResult result = scan::runScan(nullptr, device, settings, path);
-    QVERIFY2(result.succeeded(), qPrintable(result.message));
+    const ScanResult result = scan::RunScan(nullptr, device, settings, path);
+    QVERIFY2(result.Succeeded(), qPrintable(result.message));
 
     const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
     QVERIFY(bmp.valid);
@@ -333,12 +334,12 @@ void TestScanBackend::failedScanLeavesNoFile()
     scan::ScannerDevice device(kDevice);
     setOptions(device, {{"read-return-value", status}});
 
-    const ScanResult result = scan::runScan(nullptr, device, settingsFor(ColorMode::Gray, 25), path);
+    const ScanResult result = scan::RunScan(nullptr, device, settingsFor(ColorMode::Gray, 25), path);
     QCOMPARE(result.outcome, outcome);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(scantest::entriesOf(dir.path()), oldPage ? QStringList{"0.bmp"} : QStringList{});
     if (oldPage)
-        QCOMPARE(scantest::readFile(path), kOldPage);
+        QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile_data()
@@ -364,20 +365,20 @@ void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile()
     scantest::writeFile(path, kOldPage);
     scan::ScannerDevice device(QStringLiteral("faulty:0"));
     // The faulty device has no options at all: every setting is skipped, none fails.
-    const ScanResult result = scan::runScan(nullptr, device, settingsFor(ColorMode::Color, 150), path);
+    const ScanResult result = scan::RunScan(nullptr, device, settingsFor(ColorMode::Color, 150), path);
     qunsetenv("FAULTY_AFTER");
     qunsetenv("FAULTY_STATUS");
 
     QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::sixteenBitSamplesKeepTheirHighByte()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
+    const int dpi = device.ApplySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
     setOptions(device, {{"depth", 16}});
     scan::ScanSession session(device);
     const QImage image = scantest::scanImage(session, dpi);
@@ -409,7 +410,7 @@ void TestScanBackend::progressIsAPercentOnlyWhenTheHeightIsKnown()
     QFETCH(int, last);
 
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
+    const int dpi = device.ApplySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
     setOptions(device, options);
     setOptions(device, {{"read-limit", true}, {"read-limit-size", 4096}});
     QList<int> seen;
@@ -425,7 +426,7 @@ void TestScanBackend::progressIsAPercentOnlyWhenTheHeightIsKnown()
 void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 50)).dotsPerInch;
+    const int dpi = device.ApplySettings(settingsFor(ColorMode::Gray, 50)).dotsPerInch;
     setOptions(device, {{"read-limit", true},
                         {"read-limit-size", 1000},
                         {"read-delay", true},
@@ -436,7 +437,7 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
     std::thread canceller([&] {
         while (!reading.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        session.cancel();
+        session.Cancel();
     });
     bool cancelled = false;
     try {
@@ -445,7 +446,7 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
                 reading.store(true);
         });
     } catch (const scan::ScanError &e) {
-        cancelled = e.isCancelled();
+        cancelled = e.IsCancelled();
     }
     reading.store(true);
     canceller.join();
@@ -464,7 +465,7 @@ void TestScanBackend::cancelFromAnotherThreadStopsTheScan()
 void TestScanBackend::scansEndedByTheDeviceNeverHangInItsCancel()
 {
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
+    const int dpi = device.ApplySettings(settingsFor(ColorMode::Gray, 25)).dotsPerInch;
     setOptions(device, {{"read-return-value", "SANE_STATUS_IO_ERROR"}});
     constexpr int kCycles = 300;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -473,7 +474,7 @@ void TestScanBackend::scansEndedByTheDeviceNeverHangInItsCancel()
             scantest::scanImage(session, dpi);
             QFAIL("the forced status did not end the scan");
         } catch (const scan::ScanError &e) {
-            QCOMPARE(e.status(), SANE_STATUS_IO_ERROR);
+            QCOMPARE(e.Status(), SANE_STATUS_IO_ERROR);
         }
     }
 }
@@ -493,8 +494,8 @@ void TestScanBackend::aDeviceThatFallsSilentMidPageFailsTheScan()
         scan::ScanSession session(device, limit);
         scantest::scanImage(session, 150);
     } catch (const scan::ScanError &e) {
-        status = e.status();
-        message = e.message();
+        status = e.Status();
+        message = e.Message();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     qunsetenv("FAULTY_AFTER");
@@ -502,7 +503,7 @@ void TestScanBackend::aDeviceThatFallsSilentMidPageFailsTheScan()
 
     QCOMPARE(status, SANE_STATUS_IO_ERROR);
     QVERIFY2(message.contains(QStringLiteral("停止傳送資料")) &&
-                 message.contains(scan::ScanError::textFor(SANE_STATUS_IO_ERROR)),
+                 message.contains(scan::ScanError::TextFor(SANE_STATUS_IO_ERROR)),
              qPrintable(message));
     QVERIFY(waited >= limit);
     QVERIFY(waited < limit + std::chrono::seconds(10));
@@ -525,7 +526,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     scantest::writeFile(path, kOldPage);
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(ColorMode::Gray, 50);
-    device.applySettings(settings);
+    device.ApplySettings(settings);
     setOptions(device, {{"read-limit", true},
                         {"read-limit-size", 1000},
                         {"read-delay", true},
@@ -533,7 +534,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
 
     bool sawProgress = false;
     QStringList entriesMidPage;
-    scantest::whenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
+    const DialogWatch watch = WhenModalShown("scan::ScanProgressDialog", [&](QWidget *dialog) {
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progress"));
         QTRY_VERIFY(bar->value() > 0);
         sawProgress = true;
@@ -545,7 +546,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
         else
             dialog->close();
     });
-    const ScanResult result = scan::runScan(nullptr, device, settings, path);
+    const ScanResult result = scan::RunScan(nullptr, device, settings, path);
 
     QVERIFY(sawProgress);
     // Mid-page the rows were already going into a file of their own, which has no name until the page
@@ -553,7 +554,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     QCOMPARE(entriesMidPage, QStringList{"0.bmp"});
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 // Cancel pressed once the whole page is in its file, before the file takes the name: the step
@@ -564,23 +565,23 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, kOldPage);
     scan::ScannerDevice device(kDevice);
-    const int dpi = device.applySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
+    const int dpi = device.ApplySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
     scan::ScanSession session(device);
     bool cancelled = false;
     {
         scan::PageFile page(path);
-        session.scan(dpi, page);
+        session.Scan(dpi, page);
         QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-        session.cancel();
+        session.Cancel();
         try {
-            page.commit([&session] { return !session.isCancelRequested(); });
+            page.Commit([&session] { return !session.IsCancelRequested(); });
         } catch (const scan::ScanError &e) {
-            cancelled = e.isCancelled();
+            cancelled = e.IsCancelled();
         }
     }
     QVERIFY(cancelled);
     QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile_data()
@@ -620,14 +621,14 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
             fileSize = std::make_unique<scantest::FileSizeLimit>(20000);
             QVERIFY(fileSize->isSet());
         }
-        result = scan::runScan(nullptr, device, settings, path);
+        result = scan::RunScan(nullptr, device, settings, path);
     }
 
     QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
     QCOMPARE(result.message,
              QStringLiteral("無法寫入影像檔「%1」：%2").arg(QDir::toNativeSeparators(path), reason));
     QCOMPARE(scantest::entriesOf(folder), QStringList{"0.bmp"});
-    QCOMPARE(scantest::readFile(path), kOldPage);
+    QCOMPARE(ReadAll(path), kOldPage);
 }
 
 QTEST_MAIN(TestScanBackend)

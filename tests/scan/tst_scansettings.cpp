@@ -29,8 +29,8 @@ TEST_P(SettingsRoundTrip, LoadGivesWhatWasSaved)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("parvela/scanner.ini"));
-    GetParam().save(path);
-    EXPECT_EQ(ScanSettings::load(path), GetParam());
+    GetParam().Save(path);
+    EXPECT_EQ(ScanSettings::Load(path), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanSettings, MissingFileGivesTheDefaults)
 {
     QTemporaryDir dir;
-    const ScanSettings loaded = ScanSettings::load(dir.filePath(QStringLiteral("none.ini")));
+    const ScanSettings loaded = ScanSettings::Load(dir.filePath(QStringLiteral("none.ini")));
     EXPECT_EQ(loaded, ScanSettings{});
     EXPECT_TRUE(loaded.deviceName.isEmpty());
     EXPECT_EQ(loaded.mode, ColorMode::Color);
@@ -72,12 +72,12 @@ TEST_P(SettingsGarbled, BadValuesFallBackToTheirDefaults)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scanner.ini"));
     scantest::writeFile(path, GetParam().content);
-    EXPECT_EQ(ScanSettings::load(path), GetParam().expected);
+    EXPECT_EQ(ScanSettings::Load(path), GetParam().expected);
 
     // A garbled file does not stop the next choice from being stored.
     const ScanSettings next{QStringLiteral("test:0"), {}, ColorMode::Gray, 100};
-    next.save(path);
-    EXPECT_EQ(ScanSettings::load(path), next);
+    next.Save(path);
+    EXPECT_EQ(ScanSettings::Load(path), next);
 }
 
 ScanSettings withDevice(const char *device)
@@ -139,16 +139,16 @@ TEST(ScanSettings, UnwritablePlaceThrowsAndCreatesNothing)
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("parvela"));
     scantest::writeFile(blocker, "a file where the folder should be");
-    EXPECT_THROW(ScanSettings{}.save(blocker + QStringLiteral("/scanner.ini")), scan::ScanError);
+    EXPECT_THROW(ScanSettings{}.Save(blocker + QStringLiteral("/scanner.ini")), scan::ScanError);
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("parvela")});
-    EXPECT_EQ(scantest::readFile(blocker), QByteArray("a file where the folder should be"));
+    EXPECT_EQ(ReadAll(blocker), QByteArray("a file where the folder should be"));
 }
 
 TEST(ScanSettings, DefaultPathIsTheControlsOwnFileInTheUsersConfigurationFolder)
 {
     QTemporaryDir dir;
     ASSERT_EQ(setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1), 0);
-    EXPECT_EQ(ScanSettings::defaultPath(), dir.path() + QStringLiteral("/parvela/scanner.ini"));
+    EXPECT_EQ(ScanSettings::DefaultPath(), dir.path() + QStringLiteral("/parvela/scanner.ini"));
 }
 
 } // namespace

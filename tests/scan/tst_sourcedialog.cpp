@@ -2,6 +2,7 @@
 
 #include "ScanProgressDialog.h"
 #include "ScanSettings.h"
+#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "SourceDialog.h"
 
@@ -61,11 +62,11 @@ void TestSourceDialog::showsItIsBusyWhileListing()
     SourceDialog dialog({});
     dialog.show();
     // The list is read on a worker thread, whose answer arrives through the event loop.
-    QVERIFY(dialog.isBusy());
+    QVERIFY(dialog.IsBusy());
     QVERIFY(dialog.findChild<QProgressBar *>(QStringLiteral("busy"))->isVisible());
     QVERIFY(!dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled());
 
-    QTRY_VERIFY(!dialog.isBusy());
+    QTRY_VERIFY(!dialog.IsBusy());
     QVERIFY(!dialog.findChild<QProgressBar *>(QStringLiteral("busy"))->isVisible());
     QVERIFY(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled());
 }
@@ -74,7 +75,7 @@ void TestSourceDialog::listsDevicesAndTheChosenDevicesSettings()
 {
     SourceDialog dialog({});
     dialog.show();
-    QTRY_VERIFY(!dialog.isBusy());
+    QTRY_VERIFY(!dialog.IsBusy());
 
     const auto *devices = dialog.findChild<QTreeWidget *>(QStringLiteral("devices"));
     QCOMPARE(devices->topLevelItemCount(), 2);
@@ -93,7 +94,7 @@ void TestSourceDialog::listsDevicesAndTheChosenDevicesSettings()
     QCOMPARE(itemTexts(dialog.findChild<QComboBox *>(QStringLiteral("area"))),
              QStringList({"A4（210 × 297 公釐）", "Letter（215.9 × 279.4 公釐）",
                           "Legal（掃描平台放不下整張，只掃描 215.9 × 300 公釐）", "整個掃描平台（300 × 300 公釐）"}));
-    QCOMPARE(dialog.selectedSettings(), (ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
+    QCOMPARE(dialog.SelectedSettings(), (ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
 }
 
 void TestSourceDialog::startsFromTheCurrentChoice()
@@ -101,20 +102,20 @@ void TestSourceDialog::startsFromTheCurrentChoice()
     const ScanSettings current{"test:1", "Automatic Document Feeder", ColorMode::Lineart, 300};
     SourceDialog dialog(current);
     dialog.show();
-    QTRY_VERIFY(!dialog.isBusy());
-    QCOMPARE(dialog.selectedSettings(), current);
+    QTRY_VERIFY(!dialog.IsBusy());
+    QCOMPARE(dialog.SelectedSettings(), current);
 }
 
 void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("parvela/scanner.ini"));
-    scantest::whenModalShown("scan::SourceDialog", [](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
-        QTRY_VERIFY(!dialog->isBusy());
+        QTRY_VERIFY(!dialog->IsBusy());
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QTreeWidget *>(QStringLiteral("devices")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the second scanner
-        QTRY_VERIFY(!dialog->isBusy());
+        QTRY_VERIFY(!dialog->IsBusy());
         QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);          // mode
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // colour -> grey
         QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);          // resolution
@@ -123,12 +124,12 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the whole bed
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK is the default button
     });
-    const std::optional<ScanSettings> chosen = SourceDialog::choose(nullptr, ScanSettings{}, path);
+    const std::optional<ScanSettings> chosen = SourceDialog::Choose(nullptr, ScanSettings{}, path);
 
     const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200, scan::ScanArea::WholeBed};
     QVERIFY(chosen);
     QCOMPARE(*chosen, expected);
-    QCOMPARE(ScanSettings::load(path), expected);
+    QCOMPARE(ScanSettings::Load(path), expected);
 }
 
 void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
@@ -136,17 +137,17 @@ void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
     QTemporaryDir dir;
     scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
     QString warning;
-    scantest::whenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
-        QTRY_VERIFY(!dialog->isBusy());
-        scantest::whenModalShown("QMessageBox", [&warning](QWidget *box) {
+        QTRY_VERIFY(!dialog->IsBusy());
+        const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
             warning = static_cast<QMessageBox *>(box)->text();
             QTest::keyClick(box, Qt::Key_Return);
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     const auto chosen =
-        SourceDialog::choose(nullptr, ScanSettings{}, dir.filePath(QStringLiteral("parvela/scanner.ini")));
+        SourceDialog::Choose(nullptr, ScanSettings{}, dir.filePath(QStringLiteral("parvela/scanner.ini")));
 
     QCOMPARE(chosen, std::optional(ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
     QVERIFY2(warning.contains(QStringLiteral("無法儲存掃描器設定")), qPrintable(warning));
@@ -170,12 +171,12 @@ void TestSourceDialog::cancelChangesNothing()
     const QString path = dir.filePath(QStringLiteral("scanner.ini"));
     const ScanSettings stored{"test:1", "Flatbed", ColorMode::Lineart, 75};
     if (fileBefore)
-        stored.save(path);
-    const QByteArray before = scantest::readFile(path);
+        stored.Save(path);
+    const QByteArray before = ReadAll(path);
 
-    scantest::whenModalShown("scan::SourceDialog", [escape](QWidget *window) {
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [escape](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
-        QTRY_VERIFY(!dialog->isBusy());
+        QTRY_VERIFY(!dialog->IsBusy());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // another scanner
         if (escape)
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -183,8 +184,8 @@ void TestSourceDialog::cancelChangesNothing()
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
                               Qt::LeftButton);
     });
-    QCOMPARE(SourceDialog::choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
-    QCOMPARE(scantest::readFile(path), before);
+    QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
+    QCOMPARE(ReadAll(path), before);
     QCOMPARE(scantest::entriesOf(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
 }
 
@@ -204,7 +205,7 @@ void TestSourceDialog::everyControlHasAnAccessibleName()
     const std::unique_ptr<QWidget> window = make();
     window->show();
     if (auto *dialog = qobject_cast<SourceDialog *>(window.get()))
-        QTRY_VERIFY(!dialog->isBusy());
+        QTRY_VERIFY(!dialog->IsBusy());
 
     int controls = 0;
     for (QWidget *widget : window->findChildren<QWidget *>()) {

@@ -8,6 +8,7 @@
 // and prints the figures.
 
 #include "ScanningWindowTest.h"
+#include "TestFiles.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -33,8 +34,6 @@ namespace
 
 constexpr int kDefaultCycles = 50;
 constexpr int kJobTimeoutMs = 60000;
-constexpr int kPageWidth = 794;
-constexpr int kPageHeight = 1123;
 // Resident memory may move by allocator slack and Qt's caches settling, not by a page per cycle.
 constexpr qint64 kAllowedGrowthKb = 4 * 1024;
 const QString kQueue = QStringLiteral("FileA4");
@@ -73,16 +72,14 @@ QStringList Entries(const QString &folder)
                                   QDir::Name);
 }
 
-QByteArray ReadAll(const QString &path)
+// The page a correct F5 prints and a correct F6 saves: the fitting of the scan as Qt turned it, in the
+// scan's own depth, held apart from the program's own write-back of the working file.
+std::unique_ptr<raster::Bitmap> ExpectedPage(const QImage &turned, const QString &folder)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The page a correct F5 prints and a correct F6 saves, from the turned working file.
-std::unique_ptr<raster::Bitmap> ExpectedPage(const QString &workingFile)
-{
-    return page::FitImageToPage(QFile::encodeName(workingFile).toStdString(), kPageWidth, kPageHeight);
+    const QString source = folder + QStringLiteral("/expected-source.bmp");
+    if (!turned.save(source, "BMP"))
+        return nullptr;
+    return page::FitImageToPage(QFile::encodeName(source).toStdString(), page::kPageWidth, page::kPageHeight);
 }
 
 
@@ -113,8 +110,9 @@ class SoakTest : public ScanningWindowTest
 
         Press(Qt::Key_F2);
         QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
-        const QImage scanned = QImage(workingFile).convertToFormat(QImage::Format_RGB32);
-        QVERIFY(!scanned.isNull());
+        const QImage original(workingFile);
+        QVERIFY(!original.isNull());
+        const QImage scanned = original.convertToFormat(QImage::Format_RGB32);
 
         const bool flip = cycle % 2 == 0;
         Press(flip ? Qt::Key_F3 : Qt::Key_F4);
@@ -124,9 +122,11 @@ class SoakTest : public ScanningWindowTest
         Press(Qt::Key_F5);
         QVERIFY2(boxes.Seen().isEmpty(), qPrintable(boxes.Seen().value(0).text));
         // F5 wrote the turned page back before it printed it.
-        const QImage turned = scanned.transformed(QTransform().rotate(flip ? 180 : 90));
+        const QTransform turn = QTransform().rotate(flip ? 180 : 90);
+        const QImage turned = scanned.transformed(turn);
         QCOMPARE(QImage(workingFile).convertToFormat(QImage::Format_RGB32), turned);
-        const std::unique_ptr<raster::Bitmap> page = ExpectedPage(workingFile);
+        const std::unique_ptr<raster::Bitmap> page = ExpectedPage(original.transformed(turn), scratch.path());
+        QVERIFY(page);
         QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(kQueue), 0, kJobTimeoutMs);
         QCOMPARE(FirstImage(printed), PageAsImage(*page));
 

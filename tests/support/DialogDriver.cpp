@@ -26,6 +26,16 @@ DialogWatch WhenShown(std::function<QWidget *()> find, std::function<void(QWidge
     return watch;
 }
 
+DialogWatch WhenModalShown(const char *className, std::function<void(QWidget *)> act)
+{
+    return WhenShown(
+        [className]() -> QWidget * {
+            QWidget *modal = QApplication::activeModalWidget();
+            return modal && modal->inherits(className) ? modal : nullptr;
+        },
+        std::move(act));
+}
+
 static QLineEdit *NameField(QWidget *fileDialog)
 {
     return fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));

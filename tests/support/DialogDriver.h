@@ -27,6 +27,9 @@ class DialogWatch
 };
 
 [[nodiscard]] DialogWatch WhenShown(std::function<QWidget *()> find, std::function<void(QWidget *)> act);
+// The same for the application's modal window once it is one that inherits `className`, for a dialog
+// that the code under test makes and runs itself.
+[[nodiscard]] DialogWatch WhenModalShown(const char *className, std::function<void(QWidget *)> act);
 
 // A save-file dialog: types a name into its name field, then presses Enter, or presses Escape.
 void TypeName(QWidget *fileDialog, const QString &name);

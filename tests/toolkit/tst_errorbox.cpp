@@ -93,24 +93,6 @@ class ErrorBoxTest : public QObject
         QCOMPARE(toolkit::KeySequenceOf(toolkit::ShortCut(shortCut)), keys);
     }
 
-    void programFolderKeepsTheSeparatorOnlyAtTheRoot_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("nested") << "/opt/parvela/parvela"
-                                << "/opt/parvela";
-        QTest::newRow("at the root") << "/parvela"
-                                     << "/";
-        QTest::newRow("Chinese folder name") << "/home/使用者/掃描/parvela"
-                                             << "/home/使用者/掃描";
-    }
-    void programFolderKeepsTheSeparatorOnlyAtTheRoot()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, folder);
-        QCOMPARE(toolkit::FolderOf(path), folder);
-    }
-
     void programFolderIsThisProgramsFolder()
     {
         QCOMPARE(toolkit::ProgramFolder(), QCoreApplication::applicationDirPath());

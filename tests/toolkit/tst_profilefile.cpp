@@ -3,6 +3,7 @@
 
 #include "Error.h"
 #include "ProfileFile.h"
+#include "ErrorOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,6 @@ QByteArray Get(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const toolkit::Error &error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
 }
 
 const QByteArray kNoFile("<no file>");

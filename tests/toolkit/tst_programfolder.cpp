@@ -176,9 +176,9 @@ class ProgramFolderTest : public QObject
 
     // A folder that cannot be made is not an error of its own: the first file written there reports
     // the full name, in the per-user folder, as the settings file's message does.
-    // Without /proc the program cannot learn its own path; the user is told so in the program's
-    // language, with the system's code.
-    void aProgramThatCannotFindItsOwnPathSaysSo()
+    // Without /proc the program still knows its own folder, as the application object learnt it, and
+    // its controls and files are found there.
+    void aProgramWithoutProcStillFindsItsFolder()
     {
         if (geteuid() != 0)
             QSKIP("hiding /proc from a process needs the superuser");
@@ -194,7 +194,7 @@ class ProgramFolderTest : public QObject
                 message = "(cannot hide /proc)";
             } else {
                 try {
-                    toolkit::ExecutableFolder();
+                    message = QFile::encodeName(toolkit::ExecutableFolder()).toStdString();
                 } catch (const toolkit::Error &error) {
                     message = error.what();
                 }
@@ -210,8 +210,7 @@ class ProgramFolderTest : public QObject
         close(pipeEnds[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        QCOMPARE(QString::fromUtf8(said),
-                 QStringLiteral("找不到程式本身的路徑，無法決定程式資料夾（錯誤碼 %1）").arg(ENOENT));
+        QCOMPARE(QFile::decodeName(said), QCoreApplication::applicationDirPath());
     }
 
     void aFolderThatCannotBeMadeIsReportedByTheFileWrittenThere()

@@ -86,12 +86,8 @@ HResult ScanControl::Load(const QByteArray &designData)
     };
     m_destImageControl = text(DestImageControlProperty);
     m_image = text(ImageProperty);
-    if (const QString zoom = text(ZoomProperty); !zoom.isEmpty()) {
-        bool ok = false;
-        m_zoom = zoom.toFloat(&ok);
-        if (!ok || !(m_zoom > 0))
-            return automation::E_INVALIDARG;
-    }
+    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
+        return automation::E_INVALIDARG;
     return automation::S_OK;
 }
 
@@ -183,21 +179,21 @@ HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
 
 std::int32_t ScanControl::ChooseSource()
 {
-    const ScanSettings current = ScanSettings::load(ScanSettings::defaultPath());
-    const auto chosen = SourceDialog::choose(m_site->DialogParent(), current);
+    const ScanSettings current = ScanSettings::Load(ScanSettings::DefaultPath());
+    const auto chosen = SourceDialog::Choose(m_site->DialogParent(), current);
     if (!chosen)
         return NotDone;
     // A device kept open from before would still scan with what it was opened as.
-    if (m_device && m_device->name() != chosen->deviceName)
+    if (m_device && m_device->Name() != chosen->deviceName)
         m_device.reset();
     return Done;
 }
 
 std::int32_t ScanControl::PrepareScanner()
 {
-    const ScanSettings settings = ScanSettings::load(ScanSettings::defaultPath());
-    OpenResult opened = openScanner(m_site->DialogParent(), settings.deviceName);
-    m_prepareFailed = !opened.result.succeeded();
+    const ScanSettings settings = ScanSettings::Load(ScanSettings::DefaultPath());
+    OpenResult opened = OpenScanner(m_site->DialogParent(), settings.deviceName);
+    m_prepareFailed = !opened.result.Succeeded();
     if (m_prepareFailed) {
         if (opened.result.outcome == ScanResult::Outcome::Failed)
             Tell(opened.result.message);
@@ -216,10 +212,10 @@ std::int32_t ScanControl::RunScan()
         return NotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
-    const ScanResult scanned =
-        runScan(m_site->DialogParent(), *m_device, ScanSettings::load(ScanSettings::defaultPath()), path);
+    const ScanResult scanned = scan::RunScan(m_site->DialogParent(), *m_device,
+                                             ScanSettings::Load(ScanSettings::DefaultPath()), path);
     // A cancelled scan is said too: the view still shows the previous page, which is not the new one.
-    if (!scanned.succeeded()) {
+    if (!scanned.Succeeded()) {
         Tell(scanned.message);
         return NotDone;
     }
@@ -259,7 +255,7 @@ bool ScanControl::ShowPage(const QString &path)
 
 void ScanControl::Tell(const QString &message)
 {
-    showScanError(m_site->DialogParent(), message);
+    ShowScanError(m_site->DialogParent(), message);
 }
 
 } // namespace scan

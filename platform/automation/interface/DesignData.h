@@ -73,5 +73,21 @@ inline std::optional<DesignProperties> Read(const QByteArray &data)
     return properties;
 }
 
+// A positive number, such as a control's starting zoom in percent: left as it is when the stream gives
+// no value for it; false when the value is not a positive number, "nan" and "0" among them, just as
+// such a zoom put by dispatch id is refused.
+inline bool ReadPositiveSingle(const DesignProperties &properties, const char *name, float &member)
+{
+    const auto it = properties.find(QString::fromLatin1(name));
+    if (it == properties.end() || it->second.isEmpty())
+        return true;
+    bool ok = false;
+    const float value = it->second.toFloat(&ok);
+    if (!ok || !(value > 0))
+        return false;
+    member = value;
+    return true;
+}
+
 } // namespace design_data
 } // namespace automation

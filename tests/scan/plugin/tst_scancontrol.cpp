@@ -111,8 +111,8 @@ void TestScanControl::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     // A small grey page keeps the scan quick.
-    scan::ScanSettings{QStringLiteral("test:0"), {}, scan::ColorMode::Gray, 25}.save(
-        scan::ScanSettings::defaultPath());
+    scan::ScanSettings{QStringLiteral("test:0"), {}, scan::ColorMode::Gray, 25}.Save(
+        scan::ScanSettings::DefaultPath());
 }
 
 void TestScanControl::pageThatCannotBeShownIsReportedWithTheReason_data()

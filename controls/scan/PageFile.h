@@ -2,7 +2,6 @@
 
 #include "FrameAssembler.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -15,20 +14,19 @@ namespace raster
 class Error;
 class FileSink;
 class ReplacingFile;
-struct DibFormat;
 } // namespace raster
 
 namespace scan
 {
 
-// A scanned page written into its BMP file row by row, as the rows arrive: lineart (Mono) as
-// 1 bit per pixel with a white/black table, grey (Grayscale8) as 8 bits with a 256-entry grey
-// table, colour (RGB888) as 24 bits, the resolution in the header. The rows are stored top row
-// first (a negative height), so no row waits for the ones below it. A page whose height was not
-// known at begin(), or that ended with another number of rows, has its header put right before
+// A scanned page written into its BMP file row by row, as the rows arrive, in the format the rows
+// come in: lineart as 1 bit per pixel with a white/black table, grey as 8 bits with a 256-entry grey
+// table, colour as 24 bits, the resolution in the header. The rows are stored top row first (a
+// negative height), so no row waits for the ones below it. A page whose height was not
+// known at Begin(), or that ended with another number of rows, has its header put right before
 // the commit.
 //
-// The bytes go to a temporary file beside `path`, which takes the name only at commit(): until
+// The bytes go to a temporary file beside `path`, which takes the name only at Commit(): until
 // then, and for good when anything fails or the page file is destroyed uncommitted, `path` keeps
 // what it held and no file is left behind. Every failure throws ScanError.
 class PageFile final : public RowSink
@@ -39,23 +37,22 @@ class PageFile final : public RowSink
     PageFile(const PageFile &) = delete;
     PageFile &operator=(const PageFile &) = delete;
 
-    void begin(const RowFormat &format) override;
-    void addRow(const std::uint8_t *row) override;
+    void Begin(const raster::DibFormat &format) override;
+    void AddRow(const std::uint8_t *row) override;
 
     // Puts the page in place. `stillWanted`, when given, is asked just before the rename: false
     // discards the new page and throws a CANCELLED ScanError.
-    void commit(const std::function<bool()> &stillWanted = {});
+    void Commit(const std::function<bool()> &stillWanted = {});
 
   private:
-    [[noreturn]] void failWriting(const raster::Error &error);
-    void discard();
+    [[noreturn]] void FailWriting(const raster::Error &error);
+    void Discard();
 
     QString m_path;
     QString m_failure;
     std::unique_ptr<raster::ReplacingFile> m_file;
     std::unique_ptr<raster::FileSink> m_sink;
     std::unique_ptr<raster::DibFormat> m_format;
-    bool m_swapRedBlue = false;
     bool m_heightKnown = false;
     int m_rows = 0;
     std::vector<std::uint8_t> m_row;

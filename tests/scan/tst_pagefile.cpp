@@ -1,7 +1,7 @@
-// The page writer: each scanned format is checked down to the header fields, and a failed write
+// The page file: each scanned format is checked down to the header fields, and a failed write
 // must leave nothing.
 
-#include "PageWriter.h"
+#include "PageFile.h"
 #include "ScanError.h"
 #include "ScanTestSupport.h"
 
@@ -60,11 +60,11 @@ struct Stored {
     int paletteEntries;
 };
 
-class PageWriterFormats : public ::testing::TestWithParam<Stored>
+class PageFileFormats : public ::testing::TestWithParam<Stored>
 {
 };
 
-TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
+TEST_P(PageFileFormats, WritesTheBmpFieldsAndPixels)
 {
     const Stored &row = GetParam();
     QTemporaryDir dir;
@@ -104,7 +104,7 @@ TEST_P(PageWriterFormats, WritesTheBmpFieldsAndPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ScannedFormats, PageWriterFormats,
+    ScannedFormats, PageFileFormats,
     ::testing::Values(
         Stored{"lineart_as_1_bit_white_then_black",
                picture(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)}), 1, 2},
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // height before the last row, and a device may end early or late.
 struct Announced {
     const char *name;
-    int height; // -1: unknown
+    int height; // 0: unknown
 };
 
 class PageFileHeights : public ::testing::TestWithParam<Announced>
@@ -133,11 +133,10 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     {
         scan::PageFile file(path);
-        file.begin({QImage::Format_Grayscale8, kWidth, GetParam().height, page.bytesPerLine(), kDotsPerMetre,
-                    kDotsPerMetre});
+        file.Begin(scantest::pageFormatOf(page, GetParam().height));
         for (int y = 0; y < kHeight; ++y)
-            file.addRow(page.constScanLine(y));
-        file.commit();
+            file.AddRow(page.constScanLine(y));
+        file.Commit();
     }
 
     const testsupport::BmpHeader bmp = testsupport::readBmpFile(path);
@@ -152,12 +151,12 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
-                         ::testing::Values(Announced{"unknown_until_the_last_row", -1},
+                         ::testing::Values(Announced{"unknown_until_the_last_row", 0},
                                            Announced{"fewer_rows_announced_than_came", kHeight - 1},
                                            Announced{"more_rows_announced_than_came", kHeight + 2}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
+TEST(PageFile, ReplacesAnExistingFileAsAWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
@@ -167,7 +166,7 @@ TEST(PageWriter, ReplacesAnExistingFileAsAWhole)
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
+TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
@@ -176,13 +175,13 @@ TEST(PageWriter, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
         scantest::writePage(picture(QImage::Format_RGB888), path, [] { return false; });
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.isCancelled());
+        EXPECT_TRUE(e.IsCancelled());
     }
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, FailureThrowsAndLeavesNoFile)
+TEST(PageFile, FailureThrowsAndLeavesNoFile)
 {
     QTemporaryDir dir;
     const QString missingFolder = dir.filePath(QStringLiteral("gone/0.bmp"));
@@ -190,7 +189,7 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
         scantest::writePage(picture(QImage::Format_RGB888), missingFolder);
         FAIL() << "no error";
     } catch (const scan::ScanError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
     }
     EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
 }
@@ -199,37 +198,37 @@ TEST(PageWriter, FailureThrowsAndLeavesNoFile)
 // put a partial page in place of the old one.
 TEST(PageFile, PageThatLostARowCannotBeCommitted)
 {
-    const QImage page = picture(QImage::Format_RGB888).scaled(4000, 10);
+    const QImage page = scantest::inRowOrder(picture(QImage::Format_RGB888).scaled(4000, 10));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     scan::PageFile file(path);
-    file.begin({QImage::Format_RGB888, page.width(), page.height(), page.bytesPerLine(), 0, 0});
+    file.Begin(scantest::pageFormatOf(picture(QImage::Format_RGB888).scaled(4000, 10), page.height()));
     {
         const scantest::FileSizeLimit limit(20000);
         ASSERT_TRUE(limit.isSet());
         try {
             // Rows of 12000 bytes, written out once 64 KB have gathered: past the limit.
             for (int y = 0; y < page.height(); ++y)
-                file.addRow(page.constScanLine(y));
+                file.AddRow(page.constScanLine(y));
             FAIL() << "no error";
         } catch (const scan::ScanError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("無法寫入影像檔「%1」：檔案超過系統允許的大小")
+            EXPECT_EQ(e.Message(), QStringLiteral("無法寫入影像檔「%1」：檔案超過系統允許的大小")
                                        .arg(QDir::toNativeSeparators(path)));
         }
     }
-    EXPECT_THROW(file.commit(), scan::ScanError);
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_THROW(file.Commit(), scan::ScanError);
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
-TEST(PageWriter, NullImageIsRefusedAndAnExistingFileUntouched)
+TEST(PageFile, NullImageIsRefusedAndAnExistingFileUntouched)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     scantest::writeFile(path, "old page");
     EXPECT_THROW(scantest::writePage(QImage(), path), scan::ScanError);
-    EXPECT_EQ(scantest::readFile(path), QByteArray("old page"));
+    EXPECT_EQ(ReadAll(path), QByteArray("old page"));
     EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
