@@ -137,13 +137,14 @@ void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
     QTemporaryDir dir;
     scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
     QString warning;
-    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [&warning](QWidget *window) {
+    // The warning may come once the dialog is gone, so its watch lives as long as the test.
+    const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
+        warning = static_cast<QMessageBox *>(box)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const DialogWatch watch = WhenModalShown("scan::SourceDialog", [](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
         QTRY_VERIFY(!dialog->IsBusy());
-        const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
-            warning = static_cast<QMessageBox *>(box)->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     const auto chosen =

@@ -28,12 +28,20 @@ DialogWatch WhenShown(std::function<QWidget *()> find, std::function<void(QWidge
 
 DialogWatch WhenModalShown(const char *className, std::function<void(QWidget *)> act)
 {
-    return WhenShown(
-        [className]() -> QWidget * {
-            QWidget *modal = QApplication::activeModalWidget();
-            return modal && modal->inherits(className) ? modal : nullptr;
-        },
-        std::move(act));
+    auto *timer = new QTimer;
+    DialogWatch watch(timer);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, acted = watch.m_acted, className, act = std::move(act)] {
+                         QWidget *modal = QApplication::activeModalWidget();
+                         if (!modal || !modal->isVisible() || !modal->inherits(className))
+                             return;
+                         timer->stop();
+                         *acted = true;
+                         act(modal);
+                     });
+    timer->start();
+    return watch;
 }
 
 static QLineEdit *NameField(QWidget *fileDialog)
