@@ -36,33 +36,8 @@ Library Load()
     if (!handle)
         ThrowLoadFailure();
     Library library{};
-#define PARVELA_RESOLVE(name) Resolve(handle, #name, library.name)
-    PARVELA_RESOLVE(cupsCancelDestJob);
-    PARVELA_RESOLVE(cupsCopyDestInfo);
-    PARVELA_RESOLVE(cupsCreateDestJob);
-    PARVELA_RESOLVE(cupsEncryption);
-    PARVELA_RESOLVE(cupsFindDestDefault);
-    PARVELA_RESOLVE(cupsFinishDestDocument);
-    PARVELA_RESOLVE(cupsFreeDestInfo);
-    PARVELA_RESOLVE(cupsFreeDests);
-    PARVELA_RESOLVE(cupsGetDefault2);
-    PARVELA_RESOLVE(cupsGetDests2);
-    PARVELA_RESOLVE(cupsGetNamedDest);
-    PARVELA_RESOLVE(cupsLastError);
-    PARVELA_RESOLVE(cupsLastErrorString);
-    PARVELA_RESOLVE(cupsServer);
-    PARVELA_RESOLVE(cupsStartDestDocument);
-    PARVELA_RESOLVE(cupsWriteRequestData);
-    PARVELA_RESOLVE(httpClose);
-    PARVELA_RESOLVE(httpConnect2);
-    PARVELA_RESOLVE(ippErrorString);
-    PARVELA_RESOLVE(ippFindAttribute);
-    PARVELA_RESOLVE(ippGetCollection);
-    PARVELA_RESOLVE(ippGetInteger);
-    PARVELA_RESOLVE(ippGetResolution);
-    PARVELA_RESOLVE(ippGetString);
-    PARVELA_RESOLVE(ippPort);
-    PARVELA_RESOLVE(pwgMediaForPWG);
+#define PARVELA_RESOLVE(name) Resolve(handle, #name, library.name);
+    PARVELA_CUPS_FUNCTIONS(PARVELA_RESOLVE)
 #undef PARVELA_RESOLVE
     return library;
 }

@@ -9,33 +9,39 @@ namespace printing::cups
 // Kerberos, Avahi…) take the dynamic loader longer than the rest of the program's start, so the program
 // does not link it: it is loaded by its system name on first use, or earlier by CupsPreload.
 // Members are named as libcups names the functions, so a call reads as the library documents it.
+// Every entry point, named once: the table's members and their lookups are both made from this list.
+#define PARVELA_CUPS_FUNCTIONS(X) \
+    X(cupsCancelDestJob) \
+    X(cupsCopyDestInfo) \
+    X(cupsCreateDestJob) \
+    X(cupsEncryption) \
+    X(cupsFindDestDefault) \
+    X(cupsFinishDestDocument) \
+    X(cupsFreeDestInfo) \
+    X(cupsFreeDests) \
+    X(cupsGetDefault2) \
+    X(cupsGetDests2) \
+    X(cupsGetNamedDest) \
+    X(cupsLastError) \
+    X(cupsLastErrorString) \
+    X(cupsServer) \
+    X(cupsStartDestDocument) \
+    X(cupsWriteRequestData) \
+    X(httpClose) \
+    X(httpConnect2) \
+    X(ippErrorString) \
+    X(ippFindAttribute) \
+    X(ippGetCollection) \
+    X(ippGetInteger) \
+    X(ippGetResolution) \
+    X(ippGetString) \
+    X(ippPort) \
+    X(pwgMediaForPWG)
+
 struct Library {
-    decltype(&::cupsCancelDestJob) cupsCancelDestJob;
-    decltype(&::cupsCopyDestInfo) cupsCopyDestInfo;
-    decltype(&::cupsCreateDestJob) cupsCreateDestJob;
-    decltype(&::cupsEncryption) cupsEncryption;
-    decltype(&::cupsFindDestDefault) cupsFindDestDefault;
-    decltype(&::cupsFinishDestDocument) cupsFinishDestDocument;
-    decltype(&::cupsFreeDestInfo) cupsFreeDestInfo;
-    decltype(&::cupsFreeDests) cupsFreeDests;
-    decltype(&::cupsGetDefault2) cupsGetDefault2;
-    decltype(&::cupsGetDests2) cupsGetDests2;
-    decltype(&::cupsGetNamedDest) cupsGetNamedDest;
-    decltype(&::cupsLastError) cupsLastError;
-    decltype(&::cupsLastErrorString) cupsLastErrorString;
-    decltype(&::cupsServer) cupsServer;
-    decltype(&::cupsStartDestDocument) cupsStartDestDocument;
-    decltype(&::cupsWriteRequestData) cupsWriteRequestData;
-    decltype(&::httpClose) httpClose;
-    decltype(&::httpConnect2) httpConnect2;
-    decltype(&::ippErrorString) ippErrorString;
-    decltype(&::ippFindAttribute) ippFindAttribute;
-    decltype(&::ippGetCollection) ippGetCollection;
-    decltype(&::ippGetInteger) ippGetInteger;
-    decltype(&::ippGetResolution) ippGetResolution;
-    decltype(&::ippGetString) ippGetString;
-    decltype(&::ippPort) ippPort;
-    decltype(&::pwgMediaForPWG) pwgMediaForPWG;
+#define PARVELA_CUPS_MEMBER(name) decltype(&::name) name;
+    PARVELA_CUPS_FUNCTIONS(PARVELA_CUPS_MEMBER)
+#undef PARVELA_CUPS_MEMBER
 };
 
 // libcups, loaded once for the process and never unloaded. Throws toolkit::Error, saying why, when the

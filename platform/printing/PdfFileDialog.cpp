@@ -21,8 +21,6 @@ toolkit::KeptFileDialog *NewDialog(QWidget *parent)
     auto *dialog = new toolkit::KeptFileDialog(parent, texts::PdfDialogTitle());
     dialog->setObjectName(QStringLiteral("PdfFileDialog"));
     dialog->setAccessibleName(texts::PdfDialogTitle());
-    // The same dialog on every desktop, and one that tests can drive.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(texts::PdfFileFilter());

@@ -111,7 +111,6 @@ void SavePictureDialog::Configure(QFileDialog &dialog) const
     dialog.setObjectName(objectName());
     dialog.setWindowTitle(m_title);
     dialog.setAccessibleName(m_title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(m_options.testFlag(Option::FileMustExist) ? QFileDialog::ExistingFile
                                                                  : QFileDialog::AnyFile);
