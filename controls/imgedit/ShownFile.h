@@ -27,6 +27,7 @@ class ShownFile final : public raster::ByteSource
 
     std::uint64_t Size() const override { return m_file.Size(); }
     std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override;
+    int Descriptor() const override { return m_file.Descriptor(); }
 
   private:
     raster::FileByteSource m_file;

@@ -64,6 +64,22 @@ SourceRow BmpPixelRows::Row(int storageRow)
     return {ZeroRow(), RowState::ZeroToEnd};
 }
 
+RowSlices *BmpPixelRows::Slices()
+{
+    if (!m_mapped && m_fullRows > 0)
+        m_mapped = MappedFile::Map(m_source.Descriptor(), m_offset, static_cast<std::size_t>(m_fullRows) * m_stride);
+    return m_mapped ? this : nullptr;
+}
+
+void BmpPixelRows::CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out)
+{
+    const int whole = std::clamp(m_fullRows - first, 0, count);
+    m_mapped->CopyStrided(static_cast<std::size_t>(first) * m_stride + offset, m_stride, whole, size, out);
+    // The row the data ends in, and the zero rows after it.
+    for (int row = first + whole; row < first + count; ++row)
+        std::memcpy(out + static_cast<std::size_t>(row - first) * size, Row(row).bytes + offset, size);
+}
+
 const std::uint8_t *BmpPixelRows::ZeroRow()
 {
     if (!m_zeroRow.Data() && m_stride)

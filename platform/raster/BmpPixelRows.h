@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "MappedFile.h"
 #include "PixelBuffer.h"
 #include "RowSource.h"
 
@@ -12,15 +13,18 @@ namespace raster
 {
 
 // The rows of an uncompressed BMP, read from the file as they are asked for. Bytes that the file
-// does not hold read as zero.
-class BmpPixelRows final : public RowSource
+// does not hold read as zero. Where the bytes are a file's, its rows are also handed out a part at a
+// time, from the file mapped into memory.
+class BmpPixelRows final : public RowSource, private RowSlices
 {
   public:
     BmpPixelRows(ByteSource &source, std::uint64_t offset, std::uint64_t bytes, std::size_t stride, int rows);
 
     SourceRow Row(int storageRow) override;
+    RowSlices *Slices() override;
 
   private:
+    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override;
     const std::uint8_t *ZeroRow();
 
     ByteSource &m_source;
@@ -37,6 +41,7 @@ class BmpPixelRows final : public RowSource
     int m_lastAsked = -1;
     PixelBuffer m_partialRow;
     PixelBuffer m_zeroRow;
+    std::unique_ptr<MappedFile> m_mapped; // the whole rows, once slices are asked for
 };
 
 } // namespace raster

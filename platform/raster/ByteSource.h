@@ -20,6 +20,8 @@ class ByteSource
     // Reads up to size bytes at offset and returns how many it read, fewer only past Size().
     // Throws ReadError when the bytes cannot be read.
     virtual std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size) = 0;
+    // The open file that holds the bytes, for mapping them; -1 when they are not a file's.
+    virtual int Descriptor() const { return -1; }
 };
 
 // A regular file, opened for reading.
@@ -34,6 +36,7 @@ class FileByteSource final : public ByteSource
 
     std::uint64_t Size() const override { return m_size; }
     std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override;
+    int Descriptor() const override { return m_fd; }
 
   private:
     int m_fd = -1;

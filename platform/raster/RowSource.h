@@ -2,6 +2,8 @@
 
 #include "Dib.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace raster
@@ -18,6 +20,19 @@ struct SourceRow {
     RowState state;
 };
 
+// A part of every row, for a reader that needs a few bytes of each row many times over (a quarter
+// turn, a stripe of the new raster at a time), where reading whole rows again for each pass would cost
+// far more than what it does with them.
+class RowSlices
+{
+  public:
+    virtual ~RowSlices() = default;
+    // Bytes [offset, offset + size) of storage rows [first, first + count), one row's after another in
+    // out; rows may be asked for in any order and as often as needed. Rows the data does not hold read
+    // as zero.
+    virtual void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) = 0;
+};
+
 // The rows of a raster as stored, handed out one at a time so that a raster can be drawn straight
 // from its file without ever being decoded whole. Rows are asked for in storage order and never
 // backwards; the same row may be asked for again. A row stays valid until the next call.
@@ -26,14 +41,25 @@ class RowSource
   public:
     virtual ~RowSource() = default;
     virtual SourceRow Row(int storageRow) = 0;
+    // The rows' stored bytes a part at a time, where the source can hand them out so; null where rows
+    // can only be read whole and in order. Valid as long as the source.
+    virtual RowSlices *Slices() { return nullptr; }
 };
 
 // The rows of a raster already in memory.
-class DibRows final : public RowSource
+class DibRows final : public RowSource, private RowSlices
 {
   public:
     explicit DibRows(const Dib &dib) : m_dib(dib) {}
     SourceRow Row(int storageRow) override { return {m_dib.StorageRow(storageRow), RowState::Data}; }
+    RowSlices *Slices() override { return this; }
+
+  private:
+    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override
+    {
+        for (int row = first; row < first + count; ++row, out += size)
+            std::copy_n(m_dib.StorageRow(row) + offset, size, out);
+    }
 
   private:
     const Dib &m_dib;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,11 +24,14 @@ namespace raster
 namespace
 {
 
-// Source lines gathered before a quarter turn spreads them over the rows of the new file: one byte of a
-// one-bit row, and eight pixels of the others.
-constexpr int kTileLines = 8;
-// A one-bit slice starts at the byte that holds its first column, up to seven pixels before it, so a
-// tile line has room for a byte's worth of pixels more than the stripe's rows.
+// Source lines gathered before a quarter turn spreads them over the rows of the new file: enough for
+// each row of the stripe to get a whole cache line of pixels at once (64 bytes of one-bit pixels, 64
+// pixels of the others), so that every line of the stripe is written in one go rather than touched
+// again for each few columns. The tile itself stays small enough for the processor's cache.
+template <int Bits> constexpr int kTileLines = Bits == 1 ? 512 : 64;
+// A one-bit slice starts at the byte that holds its first column, up to seven pixels before it, and a
+// three-byte pixel is read as four bytes, so a tile line has room for eight pixels more than the
+// stripe's rows.
 constexpr int kSliceLeadRoom = 8;
 
 constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
@@ -56,7 +60,7 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
               "pixel 1 of row 7 becomes pixel 7 of row 1");
 
 // Eight rows of eight bytes turned about their diagonal: byte j of row i becomes byte i of row j.
-void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
+[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
 {
 #if defined(__SSE2__)
     const auto load = [&](std::size_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i])); };
@@ -83,12 +87,19 @@ void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::ar
 #endif
 }
 
-// The same for eight rows of eight three-byte pixels; fixed counts let the compiler unroll it whole.
+// The same for eight rows of eight three-byte pixels. A pixel is moved as four bytes, the fourth
+// overwritten by the next pixel of its new row; the last of each row is moved alone, so that nothing
+// outside the block changes. So each row of in must have a byte to read after its eighth pixel.
 void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
 {
-    for (std::size_t i = 0; i < 8; ++i)
-        for (std::size_t j = 0; j < 8; ++j)
-            std::memcpy(out[j] + 3 * i, in[i] + 3 * j, 3);
+    for (std::size_t i = 0; i < 7; ++i)
+        for (std::size_t j = 0; j < 8; ++j) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in[i] + 3 * j, sizeof pixel);
+            std::memcpy(out[j] + 3 * i, &pixel, sizeof pixel);
+        }
+    for (std::size_t j = 0; j < 8; ++j)
+        std::memcpy(out[j] + 21, in[7] + 3 * j, 3);
 }
 
 std::size_t PackedBytes(int pixels, int bits)
@@ -137,6 +148,7 @@ class TurnedWriter
         : m_openRows(openRows), m_source(source), m_turns(quarterTurns),
           m_format(TurnedFormat(source, quarterTurns)), m_normaliser(source, m_format.bitsPerPixel), m_fd(fd),
           m_stride(m_format.Stride()), m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)),
+          m_outRowBytes(PackedBytes(m_format.width, m_format.bitsPerPixel)),
           m_bandBytes(bandBytes)
     {
         m_pixelOffset = WriteBitmapHeadersAt(m_format, {}, m_fd);
@@ -231,9 +243,9 @@ class TurnedWriter
 
     // Row y of the new file is column y (one quarter clockwise) or width - 1 - y (three quarters) of the
     // source, read bottom to top or top to bottom. The new file is made a stripe of whole rows at a
-    // time, each stripe from one pass over the source, and written in one piece: a pass re-reads a
-    // file the system already holds in memory, which costs far less than writing the file in short
-    // runs.
+    // time, each stripe from one pass over the source, and written in one piece: a pass takes a slice of
+    // every row of a file the system already holds in memory, which costs far less than writing the
+    // file in short runs.
     void WriteQuarterTurned()
     {
         switch (m_format.bitsPerPixel) {
@@ -249,10 +261,27 @@ class TurnedWriter
     template <int Bits, bool OneQuarter> void WriteStripes()
     {
         const int outHeight = m_format.height;
+        const int lines = m_source.height;
         const int stripeRows = std::clamp(int(m_bandBytes / m_stride), 1, outHeight);
         std::vector<std::uint8_t> stripe(m_stride * std::size_t(stripeRows));
         std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
-        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + kSliceLeadRoom, Bits) * kTileLines);
+        const int tileLines = std::min(kTileLines<Bits>, (lines + 7) / 8 * 8);
+        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + kSliceLeadRoom, Bits) * std::size_t(tileLines));
+        std::vector<const std::uint8_t *> tileLine(std::size_t(tileLines), nullptr);
+        // One-bit tiles are regrouped byte by byte before they are spread (BitColumns).
+        std::vector<std::uint8_t> columns(Bits == 1 ? tile.size() + std::size_t(16) * (tile.size() / std::size_t(tileLines) + 1) : 0);
+
+        std::unique_ptr<RowSource> rows = m_openRows();
+        // Rows kept in the new file's pixel format can be read a slice at a time; the others are read
+        // whole, and from the start again for each stripe.
+        RowSlices *slices = normalised.empty() ? rows->Slices() : nullptr;
+
+        // Source line `line` is column x of the new file. Consecutive columns are consecutive rows of
+        // storage, one way or the other, so a tile of columns is a run of stored rows.
+        const auto storageOf = [&](int x) { return m_source.StorageRow(OneQuarter ? lines - 1 - x : x); };
+        const bool storageRisesWithX = storageOf(0) <= storageOf(lines - 1);
+        const int tiles = (lines + tileLines - 1) / tileLines;
+
         // The file holds the bottom row first: stripes are made from the bottom up, so that it is
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {
@@ -263,132 +292,207 @@ class TurnedWriter
             const int sliceStart = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
             const std::size_t sliceBytes = PackedBytes(highColumn - sliceStart + 1, Bits);
             const std::size_t sliceOffset = std::size_t(sliceStart) * Bits / 8;
-            std::fill(stripe.begin(), stripe.end(), std::uint8_t{0});
+            // Every pixel of the stripe is spread from a tile; only the rows' padding is left to clear.
+            for (std::size_t row = 0; row < std::size_t(end - first); ++row)
+                std::fill_n(stripe.data() + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes, std::uint8_t{0});
+            if (!slices && end != outHeight)
+                rows = m_openRows();
 
-            // Source lines are gathered in tiles of kTileLines consecutive columns of the new file, so that
-            // each row of the stripe then gets a run of pixels at once rather than one.
-            int tileGroup = -1, lowX = 0, highX = -1;
-            const auto spread = [&] {
-                if (tileGroup >= 0)
-                    SpreadTile<Bits, OneQuarter>(tile.data(), sliceBytes, sliceStart, lowX, highX, first, end,
-                                                 stripe.data());
-            };
-            const auto rows = m_openRows();
-            for (int storage = 0; storage < m_source.height; ++storage) {
-                const int line = m_source.StorageRow(storage);
-                // Source line `line` is column x of the new file.
-                const int x = OneQuarter ? m_source.height - 1 - line : line;
-                if (x / kTileLines != tileGroup) {
-                    spread();
-                    tileGroup = x / kTileLines;
-                    lowX = highX = x;
-                }
-                lowX = std::min(lowX, x);
-                highX = std::max(highX, x);
-                const std::uint8_t *in = rows->Row(storage).bytes;
-                if (!normalised.empty()) {
-                    m_normaliser.Normalise(in, normalised.data());
-                    in = normalised.data();
-                }
-                std::copy_n(in + sliceOffset, sliceBytes,
-                            tile.data() + std::size_t(x % kTileLines) * sliceBytes);
+            // Tiles are taken in storage order, as rows read whole must be.
+            for (int i = 0; i < tiles; ++i) {
+                const int lowX = (storageRisesWithX ? i : tiles - 1 - i) * tileLines;
+                const int highX = std::min(lowX + tileLines, lines) - 1;
+                const int firstStored = std::min(storageOf(lowX), storageOf(highX));
+                GatherTile(*rows, slices, firstStored, highX - lowX + 1, sliceOffset, sliceBytes, normalised,
+                           tile.data());
+                for (int x = lowX; x <= highX; ++x)
+                    tileLine[std::size_t(x - lowX)] = tile.data() + std::size_t(storageOf(x) - firstStored) * sliceBytes;
+                if constexpr (Bits == 1)
+                    SpreadBitTile<OneQuarter>(tileLine.data(), sliceBytes, sliceStart, lowX, highX, first, end,
+                                              columns.data(), stripe.data());
+                else
+                    SpreadByteTile<Bits, OneQuarter>(tileLine.data(), sliceStart, lowX, highX, first, end,
+                                                     stripe.data());
             }
-            spread();
             WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
     }
 
-    // Columns [lowX, highX] of rows [first, end) of the new file, from the source slices in tile; stripe
-    // holds those rows in the file's order, row end - 1 first, and starts out all zero.
-    template <int Bits, bool OneQuarter>
-    void SpreadTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int highX,
-                    int first, int end, std::uint8_t *stripe) const
+    // Bytes [offset, offset + size) of stored rows [first, first + count) in the new file's pixel format,
+    // one after another in tile.
+    void GatherTile(RowSource &rows, RowSlices *slices, int first, int count, std::size_t offset,
+                    std::size_t size, std::vector<std::uint8_t> &normalised, std::uint8_t *tile) const
     {
-        if constexpr (Bits == 1) {
-            SpreadBitTile<OneQuarter>(tile, sliceBytes, sliceStart, lowX, highX, first, end, stripe);
-        } else {
-            int rest = first;
-            if (lowX % kTileLines == 0 && highX - lowX == kTileLines - 1)
-                rest = SpreadWholeTile<Bits, OneQuarter>(tile, sliceBytes, sliceStart, lowX, first, end, stripe);
-            std::uint8_t *out = stripe + std::size_t(end - 1 - rest) * m_stride;
-            for (int y = rest; y < end; ++y, out -= m_stride) {
-                const int from = (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
-                constexpr std::size_t Bytes = Bits / 8;
-                for (int x = lowX; x <= highX; ++x) {
-                    const std::uint8_t *pixel =
-                        tile + std::size_t(x % kTileLines) * sliceBytes + std::size_t(from) * Bytes;
-                    std::copy_n(pixel, Bytes, out + std::size_t(x) * Bytes);
-                }
+        if (slices)
+            return slices->CopySlices(first, count, offset, size, tile);
+        for (int storage = first; storage < first + count; ++storage, tile += size) {
+            const std::uint8_t *in = rows.Row(storage).bytes;
+            if (!normalised.empty()) {
+                m_normaliser.Normalise(in, normalised.data());
+                in = normalised.data();
             }
+            std::copy_n(in + offset, size, tile);
         }
     }
 
-    // A tile of eight whole lines, eight rows of the stripe at a time, each block of 8 x 8 pixels
-    // transposed at once; returns the first row left for the pixel-at-a-time path.
+    // Where row y of the new file is in a tile line: column y of the source, or width - 1 - y.
+    template <bool OneQuarter> int SliceIndex(int y, int sliceStart) const
+    {
+        return (OneQuarter ? y : m_source.width - 1 - y) - sliceStart;
+    }
+
+    // Columns [lowX, highX] of rows [first, end) of the new file from the tile's lines, line x - lowX
+    // holding column x; stripe holds those rows in the file's order, row end - 1 first. Eight rows are
+    // made at a time, a block of 8 x 8 pixels transposed at once; the last few rows and columns a pixel
+    // at a time.
     template <int Bits, bool OneQuarter>
-    int SpreadWholeTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int first,
-                        int end, std::uint8_t *stripe) const
+    void SpreadByteTile(const std::uint8_t *const *line, int sliceStart, int lowX, int highX, int first, int end,
+                        std::uint8_t *stripe) const
     {
         constexpr std::size_t Bytes = Bits / 8;
+        const int blockEnd = lowX + (highX - lowX + 1) / 8 * 8;
+        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride; };
+        const auto pixelAt = [&](int x, int y) {
+            std::copy_n(line[x - lowX] + std::size_t(SliceIndex<OneQuarter>(y, sliceStart)) * Bytes, Bytes,
+                        rowOut(y) + std::size_t(x) * Bytes);
+        };
         int y = first;
         for (; end - y >= 8; y += 8) {
             // Rows y to y + 7 take source pixels from the lowest of them upwards, or downwards.
-            const int lowest = (OneQuarter ? y : m_source.width - 1 - (y + 7)) - sliceStart;
-            std::array<const std::uint8_t *, 8> in;
-            std::array<std::uint8_t *, 8> out;
-            for (std::size_t i = 0; i < 8; ++i) {
-                in[i] = tile + i * sliceBytes + std::size_t(lowest) * Bytes;
-                const int row = OneQuarter ? y + int(i) : y + 7 - int(i);
-                out[i] = stripe + std::size_t(end - 1 - row) * m_stride + std::size_t(lowX) * Bytes;
+            const std::size_t lowest = std::size_t(SliceIndex<OneQuarter>(OneQuarter ? y : y + 7, sliceStart));
+            std::array<std::uint8_t *, 8> rowStart;
+            for (std::size_t j = 0; j < 8; ++j)
+                rowStart[j] = rowOut(OneQuarter ? y + int(j) : y + 7 - int(j));
+            for (int x = lowX; x < blockEnd; x += 8) {
+                std::array<const std::uint8_t *, 8> in;
+                std::array<std::uint8_t *, 8> out;
+                for (std::size_t i = 0; i < 8; ++i) {
+                    in[i] = line[std::size_t(x - lowX) + i] + lowest * Bytes;
+                    out[i] = rowStart[i] + std::size_t(x) * Bytes;
+                }
+                if constexpr (Bits == 8)
+                    TransposeBytes(in, out);
+                else
+                    TransposePixels24(in, out);
             }
-            if constexpr (Bits == 8)
-                TransposeBytes(in, out);
-            else
-                TransposePixels24(in, out);
+            for (int x = blockEnd; x <= highX; ++x)
+                for (int j = 0; j < 8; ++j)
+                    pixelAt(x, y + j);
         }
-        return y;
+        for (; y < end; ++y)
+            for (int x = lowX; x <= highX; ++x)
+                pixelAt(x, y);
     }
 
-    // The one-bit tile holds eight source lines, one for each column of an output byte. Eight output
-    // rows whose pixels come from one byte of every line are that 8 x 8 block of bits transposed; the
-    // rows at the stripe's ends that share their source byte with rows outside it take a bit at a time.
+    // The same for one-bit pixels, lowX a multiple of eight: eight tile lines make one byte of each row.
+    // Eight rows whose pixels come from one byte of every line are that byte of the lines transposed as
+    // a block of bits, sixteen lines at once; the rows at the stripe's ends that share their source byte
+    // with rows outside it take their bit of each line alone.
     template <bool OneQuarter>
-    void SpreadBitTile(const std::uint8_t *tile, std::size_t sliceBytes, int sliceStart, int lowX, int highX,
-                       int first, int end, std::uint8_t *stripe) const
+    void SpreadBitTile(const std::uint8_t *const *line, std::size_t sliceBytes, int sliceStart, int lowX,
+                       int highX, int first, int end, std::uint8_t *columns, std::uint8_t *stripe) const
     {
-        // Lines of the tile outside [lowX, highX] hold another tile's pixels.
-        const unsigned keep = (0xFFu >> (lowX & 7)) & (0xFFu << (7 - (highX & 7))) & 0xFFu;
-        const std::size_t column = std::size_t(lowX >> 3);
-        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride + column; };
-        const auto fromOf = [&](int y) { return (OneQuarter ? y : m_source.width - 1 - y) - sliceStart; };
+        const int lines = highX - lowX + 1;
+        const std::size_t span = BitColumns(line, lines, sliceBytes, columns);
+        const std::size_t lowByte = std::size_t(lowX >> 3);
+        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride + lowByte; };
         int y = first;
         while (y < end) {
-            const int from = fromOf(y);
+            const int from = SliceIndex<OneQuarter>(y, sliceStart);
+            const std::uint8_t *column = columns + std::size_t(from >> 3) * span;
             const bool blockStarts = OneQuarter ? (from & 7) == 0 : (from & 7) == 7;
             if (blockStarts && end - y >= 8) {
-                const std::size_t sourceByte = std::size_t(from >> 3);
-                std::uint64_t block = 0;
-                for (int line = 0; line < kTileLines; ++line)
-                    block = block << 8 | tile[std::size_t(line) * sliceBytes + sourceByte];
-                block = TransposeBits(block);
-                // Byte j of the transposed block (the highest first) is source pixel 8 * sourceByte + j.
-                for (int j = 0; j < 8; ++j) {
-                    const unsigned byte = unsigned(block >> (56 - 8 * j)) & keep;
-                    std::uint8_t *out = rowOut(OneQuarter ? y + j : y + 7 - j);
-                    *out = static_cast<std::uint8_t>(*out | byte);
-                }
+                // Pixel 8 * (from / 8) + j of every line is row rowStart[j].
+                std::array<std::uint8_t *, 8> rowStart;
+                for (int j = 0; j < 8; ++j)
+                    rowStart[std::size_t(j)] = rowOut(OneQuarter ? y + j : y + 7 - j);
+                int x = 0;
+#if defined(__SSE2__)
+                // Sixteen lines while both of the two bytes they make are within the rows.
+                for (; lines - x > 8; x += 16)
+                    PutBitBlocks16(column + x, rowStart, std::size_t(x >> 3));
+#endif
+                for (; x < lines; x += 8)
+                    PutBitBlock(column + x, rowStart, std::size_t(x >> 3));
                 y += 8;
                 continue;
             }
-            unsigned byte = 0;
-            for (int x = lowX; x <= highX; ++x) {
-                const std::uint8_t *slice = tile + std::size_t(x % kTileLines) * sliceBytes;
-                byte |= ((slice[from >> 3] >> (7 - (from & 7))) & 1u) << (7 - (x & 7));
-            }
             std::uint8_t *out = rowOut(y);
-            *out = static_cast<std::uint8_t>(*out | byte);
+            for (int x = 0; x < lines; x += 8)
+                out[x >> 3] = BitOfEach(column + x, from & 7);
             ++y;
         }
+    }
+
+    // The tile's lines byte by byte, as columns[b * span + slot] for byte b of a line, span the lines
+    // rounded up to sixteen (those past the tile's are zero) and the slots of each eight lines in
+    // reverse order. Eight lines' byte b then reads, as one little-endian word, as the 8 x 8 block of
+    // bits TransposeBits takes, and a byte's sign bit in each slot is the pixel of a new row in order.
+    // Returns span.
+    static std::size_t BitColumns(const std::uint8_t *const *line, int lines, std::size_t bytes,
+                                  std::uint8_t *columns)
+    {
+        const std::size_t span = std::size_t(lines + 15) / 16 * 16;
+        static constexpr std::uint8_t kZeros[8] = {};
+        const std::size_t wholeBytes = bytes / 8 * 8;
+        for (std::size_t group = 0; group < span; group += 8) {
+            std::array<const std::uint8_t *, 8> in;
+            for (std::size_t i = 0; i < 8; ++i) {
+                const std::size_t lineIndex = group + 7 - i;
+                in[i] = lineIndex < std::size_t(lines) ? line[lineIndex] : nullptr;
+            }
+            for (std::size_t b = 0; b < wholeBytes; b += 8) {
+                std::array<const std::uint8_t *, 8> from;
+                std::array<std::uint8_t *, 8> to;
+                for (std::size_t i = 0; i < 8; ++i) {
+                    from[i] = in[i] ? in[i] + b : kZeros;
+                    to[i] = columns + (b + i) * span + group;
+                }
+                TransposeBytes(from, to);
+            }
+            for (std::size_t b = wholeBytes; b < bytes; ++b)
+                for (std::size_t i = 0; i < 8; ++i)
+                    columns[b * span + group + i] = in[i] ? in[i][b] : 0;
+        }
+        return span;
+    }
+
+    // Eight lines' byte (eight slots of a column) turned into one byte of each of eight rows, at byte
+    // `at` of each.
+    static void PutBitBlock(const std::uint8_t *slots, const std::array<std::uint8_t *, 8> &rowStart,
+                            std::size_t at)
+    {
+        std::uint64_t block;
+        std::memcpy(&block, slots, sizeof block);
+        if constexpr (std::endian::native == std::endian::big)
+            block = __builtin_bswap64(block);
+        block = TransposeBits(block);
+        for (std::size_t j = 0; j < 8; ++j)
+            rowStart[j][at] = static_cast<std::uint8_t>(block >> (56 - 8 * j));
+    }
+
+#if defined(__SSE2__)
+    // The same for sixteen lines: the sign bits of sixteen slots are two bytes of a row, in order, and
+    // doubling every byte brings the next pixel up to the sign bit.
+    static void PutBitBlocks16(const std::uint8_t *slots, const std::array<std::uint8_t *, 8> &rowStart,
+                               std::size_t at)
+    {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(slots));
+        for (std::size_t j = 0; j < 8; ++j) {
+            const auto pair = static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
+            std::memcpy(rowStart[j] + at, &pair, sizeof pair);
+            bytes = _mm_add_epi8(bytes, bytes);
+        }
+    }
+#endif
+
+    // Bit `pixel` (counted from the highest) of eight lines' byte, as one byte of a new row.
+    static std::uint8_t BitOfEach(const std::uint8_t *slots, int pixel)
+    {
+        unsigned byte = 0;
+        for (int slot = 0; slot < 8; ++slot)
+            byte |= ((unsigned(slots[slot]) << pixel >> 7) & 1u) << slot;
+        return static_cast<std::uint8_t>(byte);
     }
 
     const RowOpener &m_openRows;
@@ -399,6 +503,7 @@ class TurnedWriter
     int m_fd;
     std::size_t m_stride;
     std::size_t m_rowBytes; // of a normalised source row
+    std::size_t m_outRowBytes; // of a row of the new file, without its padding
     // A quarter turn writes each band as one short run in every row of the new file, so larger bands
     // mean fewer, longer writes.
     std::size_t m_bandBytes;

@@ -244,9 +244,12 @@ class ImgEditTest : public QObject
         } depths[] = {{"1-bit", QImage::Format_Mono},
                       {"8-bit grey", QImage::Format_Grayscale8},
                       {"8-bit colour table", QImage::Format_Indexed8},
-                      {"24-bit", QImage::Format_RGB888}};
+                      {"24-bit", QImage::Format_RGB888},
+                      {"32-bit, read a row at a time", QImage::Format_RGB32}};
+        // 203 x 1100 spans several tiles of source lines in every depth, the last one partial.
         for (const auto &depth : depths)
-            for (const QSize size : {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3), QSize(203, 157)})
+            for (const QSize size :
+                 {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3), QSize(203, 157), QSize(203, 1100)})
                 for (int turns = 0; turns < 4; ++turns)
                     for (const bool topDown : {false, true})
                         QTest::addRow("%s %dx%d, %d quarter turns%s", depth.name, size.width(), size.height(),
@@ -367,14 +370,19 @@ class ImgEditTest : public QObject
         QCOMPARE(QImage(Path("flipped.bmp")).convertToFormat(QImage::Format_RGB888),
                  page.transformed(QTransform().rotate(180)));
 
-        // Cut short in place: a message, and nothing written.
-        QVERIFY(page.save(Path("cut.bmp")));
-        QCOMPARE(Show(control, Path("cut.bmp")).status, S_OK);
-        QVERIFY(QFile::resize(Path("cut.bmp"), 2000));
-        const Call cut = Write(control, Path("from-cut.bmp"));
-        QCOMPARE(cut.status, DISP_E_EXCEPTION);
-        QVERIFY2(cut.description.contains(Path("cut.bmp")), qPrintable(cut.description));
-        QVERIFY(!QFile::exists(Path("from-cut.bmp")));
+        // Cut short in place: a message, and nothing written, whether the write-back reads the file's
+        // rows whole (upright) or slices of them from the file mapped into memory (a quarter turn).
+        for (const int quarterTurns : {0, 1, 3}) {
+            QVERIFY(page.save(Path("cut.bmp")));
+            QCOMPARE(Show(control, Path("cut.bmp")).status, S_OK);
+            for (int i = 0; i < quarterTurns; ++i)
+                Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+            QVERIFY(QFile::resize(Path("cut.bmp"), 2000));
+            const Call cut = Write(control, Path("from-cut.bmp"));
+            QCOMPARE(cut.status, DISP_E_EXCEPTION);
+            QVERIFY2(cut.description.contains(Path("cut.bmp")), qPrintable(cut.description));
+            QVERIFY(!QFile::exists(Path("from-cut.bmp")));
+        }
 
         // Gone before it is shown.
         const Call gone = Show(control, Path("never-there.bmp"));
