@@ -7,6 +7,7 @@
 #include "Unit1.h"
 
 #include "ImgEditInterface.h"
+#include "MemoryReuse.h"
 #include "ScanGenerator.h"
 
 #include "BmpWriter.h"
@@ -52,6 +53,8 @@ void Show(TForm1 &form, const QString &file)
 
 int main(int argc, char **argv)
 {
+    // The allocator as the program sets it up.
+    raster::KeepFreedBuffersForReuse();
     if (argc < 2) {
         std::fputs("usage: bench_print_path OUTPUT_PDF [RUNS]\n", stderr);
         return 2;

@@ -3,9 +3,11 @@
 // is set against a floor program that does the least I/O the command must: read the scan, write it
 // back once, write the page, each write made durable as the command's are. Reports medians, the ratio
 // and where the time goes; asserts nothing.
+// Usage: bench_save_path [RUNS [SCAN]]   (SCAN: only the scans whose name holds it, such as 150dpi-1bit)
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
+#include "MemoryReuse.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -94,6 +96,8 @@ void Floor(const std::string &scan, const std::string &page)
 
 int main(int argc, char **argv)
 {
+    // The allocator as the program sets it up.
+    raster::KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
@@ -104,7 +108,10 @@ int main(int argc, char **argv)
 
     std::printf("%-22s %-6s %10s %10s %7s %12s %10s %10s\n", "scan", "turn", "floor ms", "save ms", "ratio",
                 "write-back", "fit", "page");
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
+        if (recipe.Name().find(only) == std::string::npos)
+            continue;
         const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
         for (const int quarterTurns : {0, 1}) {
             std::vector<double> floors, totals, writeBacks, fits, pages;

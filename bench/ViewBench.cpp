@@ -13,6 +13,7 @@
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
+#include "MemoryReuse.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -257,6 +258,8 @@ int Memory(const QString &kind, int dpi)
 
 int main(int argc, char **argv)
 {
+    // The allocator as the program sets it up.
+    raster::KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)

@@ -4,6 +4,7 @@
 #include "PixelReader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -159,6 +160,123 @@ void ClassifySpans(const std::uint8_t *__restrict anyOne, const std::uint8_t *__
         out[i] = all == spans[i].mask ? indexes.one : any ? indexes.mixed : indexes.zero;
     }
 }
+
+// Each byte of a one-bit row as eight bytes of 0 or 1 in memory order, the most significant bit first.
+constexpr std::array<std::uint64_t, 256> kBitBytes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned k = 0; k < 8; ++k) {
+            const std::uint64_t bit = (byte >> (7 - k)) & 1u;
+            const unsigned at = std::endian::native == std::endian::little ? k : 7 - k;
+            table[byte] |= bit << (8 * at);
+        }
+    return table;
+}();
+
+// A shrink by a small factor gives column spans of few lengths: the factor rounded down or up. For
+// such spans the classification is made for every position of the row at once, with a byte a bit, in
+// loops the compiler runs many bytes at a time; each column then takes its answer by a lookup. That is
+// a few steps a pixel where classifying each span's own window takes many.
+class ShortSpans
+{
+  public:
+    // Longer spans take a pass over the row each, and classifying each span alone is then as quick.
+    static constexpr std::uint32_t kLongest = 4;
+
+    // False, and nothing to use, when a span is longer than kLongest.
+    bool Prepare(const std::vector<AxisMap::Span> &spans, int sourceWidth)
+    {
+        std::array<int, kLongest + 1> slot;
+        slot.fill(-1);
+        int slots = 0;
+        m_longest = 0;
+        for (const AxisMap::Span &span : spans) {
+            const auto length = static_cast<std::uint32_t>(span.end - span.begin);
+            if (length == 0 || length > kLongest)
+                return false;
+            if (slot[length] < 0)
+                slot[length] = slots++;
+            m_longest = std::max(m_longest, length);
+        }
+        m_width = static_cast<std::size_t>(sourceWidth);
+        // Whole bytes of the row are spread, padding bits included; the loops below go eight bytes at a
+        // time and may run up to eight past the end.
+        m_spread = (m_width + 7) / 8 * 8;
+        m_slotOfLength = slot;
+        m_index.resize(spans.size());
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            m_index[i] = static_cast<std::uint32_t>(
+                static_cast<std::size_t>(slot[std::size_t(spans[i].end - spans[i].begin)]) * (m_spread + 8) +
+                static_cast<std::size_t>(spans[i].begin));
+        m_any.assign(m_spread + 16, 0);
+        m_all.assign(m_spread + 16, 0);
+        m_codes.assign(static_cast<std::size_t>(slots) * (m_spread + 8), 0);
+        return true;
+    }
+
+    void Classify(const std::uint8_t *anyOne, const std::uint8_t *allOne, std::uint8_t *out, AndIndexes indexes)
+    {
+        Spread(anyOne, m_any.data());
+        Spread(allOne, m_all.data());
+        // After pass L, position p holds the OR (AND) of bits p to p + L - 1: going up the row, p + 1
+        // still holds the run of L - 1 bits that starts there.
+        for (std::uint32_t length = 1; length <= m_longest; ++length) {
+            const std::size_t positions = m_width - length + 1;
+            if (length > 1)
+                Widen(m_any.data(), m_all.data(), positions);
+            if (const int slot = m_slotOfLength[length]; slot >= 0)
+                Code(m_any.data(), m_all.data(), m_codes.data() + std::size_t(slot) * (m_spread + 8), positions);
+        }
+        const std::uint8_t lookup[3] = {indexes.zero, indexes.mixed, indexes.one};
+        Look(m_codes.data(), m_index.data(), lookup, out, m_index.size());
+    }
+
+  private:
+    void Spread(const std::uint8_t *row, std::uint8_t *bytes) const
+    {
+        for (std::size_t i = 0; i < m_spread / 8; ++i)
+            std::memcpy(bytes + 8 * i, &kBitBytes[row[i]], 8);
+    }
+    static std::uint64_t Word(const std::uint8_t *at)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+    // Eight positions a step, each step reading its eight and the next before writing: the position
+    // after a step's last is still as the previous pass left it when the step reads it.
+    static void Widen(std::uint8_t *__restrict any, std::uint8_t *__restrict all, std::size_t n)
+    {
+        for (std::size_t p = 0; p < n; p += 8) {
+            const std::uint64_t anyWord = Word(any + p) | Word(any + p + 1);
+            const std::uint64_t allWord = Word(all + p) & Word(all + p + 1);
+            std::memcpy(any + p, &anyWord, sizeof anyWord);
+            std::memcpy(all + p, &allWord, sizeof allWord);
+        }
+    }
+    // 0: no bit set, 1: some, 2: all; bytes of 0 and 1 add without carrying into their neighbours.
+    static void Code(const std::uint8_t *__restrict any, const std::uint8_t *__restrict all,
+                     std::uint8_t *__restrict codes, std::size_t n)
+    {
+        for (std::size_t p = 0; p < n; p += 8) {
+            const std::uint64_t sum = Word(any + p) + Word(all + p);
+            std::memcpy(codes + p, &sum, sizeof sum);
+        }
+    }
+    static void Look(const std::uint8_t *__restrict codes, const std::uint32_t *__restrict index,
+                     const std::uint8_t *__restrict lookup, std::uint8_t *__restrict out, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = lookup[codes[index[i]]];
+    }
+
+    std::size_t m_width = 0;
+    std::size_t m_spread = 0; // bytes a row spreads to
+    std::uint32_t m_longest = 0;
+    std::array<int, kLongest + 1> m_slotOfLength{};
+    std::vector<std::uint32_t> m_index; // per column: where its length's codes start, plus its first bit
+    std::vector<std::uint8_t> m_any, m_all, m_codes;
+};
 
 // Per-channel average of sum over count pixels, rounded.
 std::uint32_t Average(const std::uint64_t (&sum)[3], std::uint64_t count)
@@ -338,6 +456,8 @@ void Stretcher::AndOneBit()
     const std::uint8_t zeroIndex = m_matcher.Nearest(zero);
     const std::uint8_t oneIndex = m_matcher.Nearest(one);
     const std::uint8_t mixedIndex = m_matcher.Nearest(zero & one);
+    ShortSpans shortSpans;
+    const bool allShort = shortSpans.Prepare(spans, m_source.width);
 
     FillRows([this](int y) { return StorageSpan(y); },
              [&](AxisMap::Span rows, std::uint8_t *out) {
@@ -367,6 +487,10 @@ void Stretcher::AndOneBit()
                  }
                  if (zeroRow)
                      std::memset(allOne.data(), 0, stride);
+                 if (allShort) {
+                     shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
+                     return restZero;
+                 }
                  if (narrow) {
                      ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
                                    {zeroIndex, oneIndex, mixedIndex}, n);

@@ -234,6 +234,9 @@ TEST_P(OneBitAnd, MatchesTheGeneralAndOfTheSameColours)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OneBitAnd,
                          ::testing::Values(AndCase{2480, 40, 794, 13, 0x000000, 0xFFFFFF},
+                                           AndCase{1240, 30, 794, 19, 0x000000, 0xFFFFFF},
+                                           AndCase{3200, 20, 794, 3, 0x000000, 0xFFFFFF},
+                                           AndCase{803, 9, 794, 8, 0xFFFFFF, 0x000000},
                                            AndCase{100, 100, 33, 71, 0x3366CC, 0xF0E0D0},
                                            AndCase{7, 5, 30, 2, 0x000000, 0xFFFFFF},
                                            AndCase{65, 3, 65, 3, 0xFFFFFF, 0x000000},
