@@ -3,7 +3,8 @@
 # server, interleaved with a bare Qt program that shows the same texts (the floor).
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]   (a Release build with PARVELA_BENCH=ON)
 # PARVELA_STARTUP_ALSO names more programs to time in the same runs, such as an older build of the
-# program copied into the same bin folder (its controls are found beside it).
+# program copied into the same bin folder (its controls are found beside it). PARVELA_STARTUP_WRAP
+# runs the timing program under another, such as "perf record -o FILE --".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -26,4 +27,4 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
-"$build/bin/bench_launch_to_mapped" "$runs" "$build/bin/parvela" ${PARVELA_STARTUP_ALSO:-} "$build/bin/bench_bare_window"
+${PARVELA_STARTUP_WRAP:-} "$build/bin/bench_launch_to_mapped" "$runs" "$build/bin/parvela" ${PARVELA_STARTUP_ALSO:-} "$build/bin/bench_bare_window"
