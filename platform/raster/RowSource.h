@@ -61,7 +61,6 @@ class DibRows final : public RowSource, private RowSlices
             std::copy_n(m_dib.StorageRow(row) + offset, size, out);
     }
 
-  private:
     const Dib &m_dib;
 };
 

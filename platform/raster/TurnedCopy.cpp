@@ -266,10 +266,12 @@ class TurnedWriter
         std::vector<std::uint8_t> stripe(m_stride * std::size_t(stripeRows));
         std::vector<std::uint8_t> normalised(m_source.bitsPerPixel == Bits ? 0 : m_rowBytes);
         const int tileLines = std::min(kTileLines<Bits>, (lines + 7) / 8 * 8);
-        std::vector<std::uint8_t> tile(PackedBytes(stripeRows + kSliceLeadRoom, Bits) * std::size_t(tileLines));
+        const std::size_t tileLineBytes = PackedBytes(stripeRows + kSliceLeadRoom, Bits);
+        std::vector<std::uint8_t> tile(tileLineBytes * std::size_t(tileLines));
         std::vector<const std::uint8_t *> tileLine(std::size_t(tileLines), nullptr);
-        // One-bit tiles are regrouped byte by byte before they are spread (BitColumns).
-        std::vector<std::uint8_t> columns(Bits == 1 ? tile.size() + std::size_t(16) * (tile.size() / std::size_t(tileLines) + 1) : 0);
+        // One-bit tiles are regrouped byte by byte before they are spread (BitColumns), their lines
+        // rounded up to sixteen: tileLines is a multiple of eight, so eight more lines are room enough.
+        std::vector<std::uint8_t> columns(Bits == 1 ? tileLineBytes * std::size_t(tileLines + 8) : 0);
 
         std::unique_ptr<RowSource> rows = m_openRows();
         // Rows kept in the new file's pixel format can be read a slice at a time; the others are read
