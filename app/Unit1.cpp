@@ -4,11 +4,14 @@
 
 #include "Align.h"
 #include "Application.h"
+#include "CupsPreload.h"
 #include "DesignData.h"
 #include "ImgEditInterface.h"
 #include "ScanInterface.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace wd = window_description;
 using toolkit::Align;
@@ -23,6 +26,15 @@ namespace
 void Place(QWidget *w, const wd::Bounds &b)
 {
     w->setGeometry(b.left, b.top, b.width, b.height);
+}
+
+// Qt reads XPM itself. Told the format and not to guess, the reader takes its own handler at once
+// instead of first loading every image plug-in installed to ask whether one of them reads it.
+QIcon ProgramIcon()
+{
+    QImageReader reader(QStringLiteral(":/parvela/parvela.xpm"), "xpm");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 QFont FontOf(const wd::Font &f)
@@ -73,7 +85,7 @@ TForm1::~TForm1()
 void TForm1::CreateComponents()
 {
     setWindowTitle(QString::fromUtf8(wd::Caption));
-    setWindowIcon(QIcon(QStringLiteral(":/parvela/parvela.xpm")));
+    setWindowIcon(ProgramIcon());
     setFont(FontOf(wd::WindowFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -101,6 +113,12 @@ void TForm1::CreateComponents()
     Place(ImgEdit1, wd::ImgEdit1);
     SetAlign(ImgEdit1, Align::Client);
 
+    ImgScan1 = new TImgScan(QStringLiteral("ImgScan1"), ImgScanDesignData(), ImgEdit1);
+    Place(ImgScan1, wd::ImgScan1);
+
+    // Everything the window loads itself is in memory now; see m_cupsPreload.
+    m_cupsPreload = std::make_unique<printing::CupsPreload>();
+
     SavePictureDialog1 = new toolkit::SavePictureDialog(QString::fromUtf8(wd::SavePictureDialog1.name), this);
     SavePictureDialog1->SetTitle(QString::fromUtf8(wd::SavePictureDialog1.title));
     SavePictureDialog1->SetFilter(QString::fromUtf8(wd::SavePictureDialog1.filter));
@@ -115,9 +133,6 @@ void TForm1::CreateComponents()
     ComboBox1->setAccessibleName(QStringLiteral("印表機"));
     ComboBox1->setAccessibleDescription(QStringLiteral("印表機"));
     Place(ComboBox1, wd::ComboBox1);
-
-    ImgScan1 = new TImgScan(QStringLiteral("ImgScan1"), ImgScanDesignData(), ImgEdit1);
-    Place(ImgScan1, wd::ImgScan1);
 
     Button3 = CreateButton(wd::Button3, Panel1);
     Button4 = CreateButton(wd::Button4, Panel1);

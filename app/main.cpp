@@ -2,13 +2,11 @@
 
 #include "Application.h"
 #include "ControlPreload.h"
-#include "CupsPreload.h"
 #include "MemoryReuse.h"
 
 int main(int argc, char *argv[])
 {
     raster::KeepFreedBuffersForReuse();
-    const printing::CupsPreload cupsPreload;
     toolkit::Application Application(argc, argv);
     Application.SetTitle(QStringLiteral("Parvela"));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));

@@ -5,9 +5,10 @@
 namespace printing
 {
 
-// Loads libcups on a worker thread, so that the dynamic loader's work overlaps the start of the
-// application and the window's construction instead of preceding main. The printing service's first
-// call waits for it; a failure is left for that call to report.
+// Loads libcups on a worker thread, so that the dynamic loader's work overlaps what the owner does
+// meanwhile. The dynamic loader holds its lock throughout: the owner's own library loads and new
+// threads wait for it, so the owner starts it when it has only computing left to do. The printing
+// service's first call waits for it; a failure is left for that call to report.
 class CupsPreload
 {
   public:
