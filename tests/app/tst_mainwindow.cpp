@@ -113,6 +113,12 @@ class MainWindowTest : public QObject
         QCOMPARE(fresh.geometry(), QRect(182, 366, 800, 553));
     }
 
+    // The icon is read with the format named and no guessing; a reader that fails leaves it empty.
+    void windowCarriesTheProgramIcon()
+    {
+        QCOMPARE(form->windowIcon().pixmap(QSize(32, 32)).size(), QSize(32, 32));
+    }
+
     void growingTheWindowWidensBarAndViewButMovesNoButton()
     {
         form->showNormal();
