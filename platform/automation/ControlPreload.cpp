@@ -2,7 +2,6 @@
 
 #include "ControlRegistry.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -14,14 +13,12 @@ ControlPreload::ControlPreload()
 {
     // The names are listed here, on the main thread, so that the worker touches nothing of Qt's.
     std::vector<QByteArray> paths;
-    QDir folder;
     try {
-        folder.setPath(ControlRegistry::ControlsFolder());
+        for (const QString &library : ControlRegistry::ControlLibraries())
+            paths.push_back(QFile::encodeName(library));
     } catch (const std::exception &) {
         return;
     }
-    for (const QString &file : folder.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
-        paths.push_back(QFile::encodeName(folder.filePath(file)));
     m_worker = std::thread([this, paths = std::move(paths)] {
         for (const QByteArray &path : paths) {
             if (void *handle = dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL))

@@ -18,12 +18,22 @@ QString ControlRegistry::ControlsFolder()
     return toolkit::ExecutableFolder() + QStringLiteral("/controls");
 }
 
-ControlFactory *ControlRegistry::FactoryFor(const QUuid &classId)
+QStringList ControlRegistry::ControlLibraries()
 {
     const QDir folder(ControlsFolder());
-    const auto files = folder.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
-    for (const QString &file : files) {
-        QPluginLoader loader(folder.filePath(file));
+    QStringList libraries;
+    // A name filter would have Qt compile a regular expression at every start; the suffix is enough.
+    for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
+        if (file.endsWith(QLatin1String(".so")))
+            libraries.append(folder.filePath(file));
+    }
+    return libraries;
+}
+
+ControlFactory *ControlRegistry::FactoryFor(const QUuid &classId)
+{
+    for (const QString &library : ControlLibraries()) {
+        QPluginLoader loader(library);
         const QJsonObject meta = loader.metaData().value(QStringLiteral("MetaData")).toObject();
         if (QUuid(meta.value(QStringLiteral("classId")).toString()) != classId)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 namespace automation
@@ -14,6 +15,8 @@ class ControlRegistry
 {
   public:
     static QString ControlsFolder();
+    // The plug-ins' libraries in the controls folder, by name, as full paths.
+    static QStringList ControlLibraries();
     // The factory of the plug-in that names classId; null when no plug-in names it or it cannot load.
     static ControlFactory *FactoryFor(const QUuid &classId);
 };
