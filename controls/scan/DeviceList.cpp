@@ -1,5 +1,6 @@
 #include "DeviceList.h"
 
+#include "SaneApi.h"
 #include "SaneLibrary.h"
 #include "ScanError.h"
 
@@ -14,7 +15,7 @@ DeviceList ListDevices()
     const auto lock = library.LockBackends();
     const SANE_Device **devices = nullptr;
     // Local-only would hide network scanners, which a desktop user expects to see too.
-    CheckStatus(sane_get_devices(&devices, SANE_FALSE), QStringLiteral("無法取得掃描器清單"));
+    CheckStatus(sane::Api().sane_get_devices(&devices, SANE_FALSE), QStringLiteral("無法取得掃描器清單"));
 
     // SANE owns the array only until its next call, so everything is copied out under the lock.
     DeviceList list;

@@ -1,5 +1,6 @@
 #include "DeviceOptions.h"
 
+#include "SaneApi.h"
 #include "ScanError.h"
 
 #include <algorithm>
@@ -95,11 +96,12 @@ QStringList StringList(const SANE_Option_Descriptor &d)
 std::optional<DeviceOptions::Found> DeviceOptions::Find(const QByteArray &name) const
 {
     SANE_Int count = kMaxOptions;
-    if (sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (sane::Api().sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+        SANE_STATUS_GOOD)
         count = kMaxOptions;
     count = std::min(count, kMaxOptions);
     for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(m_handle, i);
+        const SANE_Option_Descriptor *d = sane::Api().sane_get_option_descriptor(m_handle, i);
         if (!d)
             break;
         if (d->name && name == d->name)
@@ -156,7 +158,7 @@ bool DeviceOptions::Set(const QByteArray &name, const QVariant &value)
     // is copied before.
     const QString title = QString::fromUtf8(d.title ? d.title : d.name);
     SANE_Int info = 0;
-    CheckStatus(sane_control_option(m_handle, found->index, SANE_ACTION_SET_VALUE, data, &info),
+    CheckStatus(sane::Api().sane_control_option(m_handle, found->index, SANE_ACTION_SET_VALUE, data, &info),
                 QStringLiteral("掃描器不接受設定「%1」").arg(title));
     return true;
 }
@@ -172,15 +174,15 @@ std::optional<QVariant> DeviceOptions::Value(const QByteArray &name) const
         if (d.size <= 0)
             return std::nullopt;
         std::vector<char> text(static_cast<std::size_t>(d.size) + 1, '\0');
-        if (sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, text.data(), nullptr) !=
-            SANE_STATUS_GOOD)
+        if (sane::Api().sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, text.data(),
+                                            nullptr) != SANE_STATUS_GOOD)
             return std::nullopt;
         return QVariant(QString::fromUtf8(text.data()));
     }
     if (d.size != sizeof(SANE_Word))
         return std::nullopt;
     SANE_Word word = 0;
-    if (sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
+    if (sane::Api().sane_control_option(m_handle, found->index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
         SANE_STATUS_GOOD)
         return std::nullopt;
     switch (d.type) {

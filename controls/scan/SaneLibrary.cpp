@@ -1,5 +1,6 @@
 #include "SaneLibrary.h"
 
+#include "SaneApi.h"
 #include "ScanError.h"
 
 #include <sane/sane.h>
@@ -37,7 +38,7 @@ SaneLibrary::SaneLibrary()
         // fail quietly rather than end the program with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
         SANE_Int version = 0;
-        CheckStatus(sane_init(&version, nullptr), QStringLiteral("無法啟動掃描器程式庫"));
+        CheckStatus(sane::Api().sane_init(&version, nullptr), QStringLiteral("無法啟動掃描器程式庫"));
     }
     ++state.users;
 }
@@ -47,7 +48,7 @@ SaneLibrary::~SaneLibrary()
     LibraryState &state = SharedState();
     const std::lock_guard lock(state.mutex);
     if (--state.users == 0)
-        sane_exit();
+        sane::Api().sane_exit();
 }
 
 std::unique_lock<std::mutex> SaneLibrary::LockBackends() const

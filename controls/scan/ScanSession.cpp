@@ -2,6 +2,7 @@
 
 #include "BusyRetry.h"
 #include "FrameAssembler.h"
+#include "SaneApi.h"
 #include "ScanError.h"
 #include "ScannerDevice.h"
 
@@ -29,7 +30,7 @@ class ScanCycle
 {
   public:
     explicit ScanCycle(SANE_Handle handle) : m_handle(handle) {}
-    ~ScanCycle() { sane_cancel(m_handle); }
+    ~ScanCycle() { sane::Api().sane_cancel(m_handle); }
     ScanCycle(const ScanCycle &) = delete;
     ScanCycle &operator=(const ScanCycle &) = delete;
 
@@ -96,18 +97,18 @@ void ScanSession::Read(FrameAssembler &assembler, const Progress &progress)
 
     for (int frame = 0; !assembler.IsComplete(); ++frame) {
         ThrowIfCancelled();
-        CheckStatus(
-            RetryWhileBusy([handle] { return sane_start(handle); }, [this] { return IsCancelRequested(); }),
-            QStringLiteral("無法開始掃描"));
+        CheckStatus(RetryWhileBusy([handle] { return sane::Api().sane_start(handle); },
+                                   [this] { return IsCancelRequested(); }),
+                    QStringLiteral("無法開始掃描"));
         SANE_Parameters parameters{};
-        CheckStatus(sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
+        CheckStatus(sane::Api().sane_get_parameters(handle, &parameters), QStringLiteral("無法取得掃描參數"));
         assembler.BeginFrame(parameters);
         ProgressMeter meter(progress, parameters, frame);
         auto lastData = std::chrono::steady_clock::now();
 
         for (;;) {
             SANE_Int length = 0;
-            const SANE_Status status = sane_read(handle, buffer.data(), kReadSize, &length);
+            const SANE_Status status = sane::Api().sane_read(handle, buffer.data(), kReadSize, &length);
             ThrowIfCancelled();
             // The standard says no data comes with EOF, but a length beyond the buffer or with
             // EOF is tolerated rather than trusted.
@@ -136,7 +137,7 @@ void ScanSession::Cancel()
     m_cancelRequested.store(true);
     // Allowed from any thread while the scanning thread sits in sane_read: the read then returns
     // CANCELLED. Harmless when no scan is running.
-    sane_cancel(m_device.Handle());
+    sane::Api().sane_cancel(m_device.Handle());
 }
 
 void ScanSession::ThrowIfCancelled() const

@@ -2,6 +2,7 @@
 
 #include "BusyRetry.h"
 #include "DeviceList.h"
+#include "SaneApi.h"
 #include "ScanError.h"
 
 #include <sane/saneopts.h>
@@ -239,7 +240,7 @@ ScannerDevice::ScannerDevice(const QString &name) : m_name(name)
     // The backend list stays unlocked between tries, so listing devices does not wait on them.
     const SANE_Status status = RetryWhileBusy([&] {
         const auto lock = m_library.LockBackends();
-        return sane_open(deviceName.constData(), &m_handle);
+        return sane::Api().sane_open(deviceName.constData(), &m_handle);
     });
     if (status == SANE_STATUS_INVAL)
         throw ScanError(status, QStringLiteral("找不到掃描器「%1」。請確認掃描器已連接並開啟。").arg(m_name));
@@ -251,7 +252,7 @@ ScannerDevice::~ScannerDevice()
     if (!m_handle)
         return;
     const auto lock = m_library.LockBackends();
-    sane_close(m_handle);
+    sane::Api().sane_close(m_handle);
 }
 
 DeviceCapabilities ScannerDevice::Capabilities() const
