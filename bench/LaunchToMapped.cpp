@@ -1,12 +1,16 @@
 // Times programs from their launch to the moment the window manager maps their first window, each run
 // alternating which program goes first, and prints each program's median and its ratio to the last
 // program named (the floor). Needs DISPLAY with a reparenting window manager running.
+// Two more figures, as the machine drifts over a run by more than the differences sought: the median of
+// each launch's ratio to the floor's launch in the same round, and the processor time each program used
+// until it was mapped (all its threads), which on a small machine is what the X server competes for.
 // Usage: bench_launch_to_mapped RUNS PROGRAM... FLOOR_PROGRAM
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +79,18 @@ bool FrameMapped(const Display &display, xcb_generic_event_t *event)
     return map->event == display.root && !map->override_redirect;
 }
 
-std::optional<double> MillisecondsToMapped(const Display &display, const char *program)
+struct Launched
+{
+    double milliseconds = 0;
+    double processorMilliseconds = 0;
+};
+
+double Milliseconds(const timeval &time)
+{
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+std::optional<Launched> TimeToMapped(const Display &display, const char *program)
 {
     DropPendingEvents(display);
     const Clock::time_point start = Clock::now();
@@ -87,18 +102,25 @@ std::optional<double> MillisecondsToMapped(const Display &display, const char *p
     while (!elapsed && Clock::now() - start < GiveUpAfter) {
         poll(&watched, 1, 100);
         while (xcb_generic_event_t *event = xcb_poll_for_event(display.connection)) {
-            if (!elapsed && FrameMapped(display, event))
+            if (!elapsed && FrameMapped(display, event)) {
                 elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                // Stopped at once, so that its processor time is what it spent until then.
+                kill(pid, SIGSTOP);
+            }
             std::free(event);
         }
         if (xcb_connection_has_error(display.connection))
             break;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    kill(pid, SIGKILL);
+    rusage usage{};
+    int status = 0;
+    wait4(pid, &status, 0, &usage);
     // Let the window manager finish with the closed window before the next launch is timed.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return elapsed;
+    if (!elapsed)
+        return std::nullopt;
+    return Launched{*elapsed, Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime)};
 }
 
 double Median(std::vector<double> values)
@@ -125,25 +147,35 @@ int main(int argc, char *argv[])
     }
     // A first launch of each, untimed, brings the programs and their libraries into the page cache.
     for (const char *program : programs)
-        MillisecondsToMapped(*display, program);
+        TimeToMapped(*display, program);
 
+    // One row per program, one column per round.
     std::vector<std::vector<double>> times(programs.size());
+    std::vector<std::vector<double>> processorTimes(programs.size());
     for (int run = 0; run < runs; ++run) {
         for (size_t i = 0; i < programs.size(); ++i) {
             const size_t which = run % 2 ? programs.size() - 1 - i : i;
-            const std::optional<double> ms = MillisecondsToMapped(*display, programs[which]);
-            if (!ms) {
+            const std::optional<Launched> launched = TimeToMapped(*display, programs[which]);
+            if (!launched) {
                 std::fprintf(stderr, "%s showed no window\n", programs[which]);
                 return 1;
             }
-            times[which].push_back(*ms);
+            times[which].push_back(launched->milliseconds);
+            processorTimes[which].push_back(launched->processorMilliseconds);
         }
     }
-    const double floor = Median(times.back());
+    const std::vector<double> &floorTimes = times.back();
+    const double floor = Median(floorTimes);
+    const double floorProcessor = Median(processorTimes.back());
     for (size_t i = 0; i < programs.size(); ++i) {
         const auto [low, high] = std::minmax_element(times[i].begin(), times[i].end());
+        std::vector<double> pairedRatios;
+        for (size_t run = 0; run < times[i].size(); ++run)
+            pairedRatios.push_back(times[i][run] / floorTimes[run]);
         std::printf("%-40s median %6.1f ms (%.1f to %.1f) = %.3f x the floor\n", programs[i], Median(times[i]),
                     *low, *high, Median(times[i]) / floor);
+        std::printf("%-40s paired with the floor's launch %.3f x; processor %6.1f ms = %.3f x the floor's\n", "",
+                    Median(pairedRatios), Median(processorTimes[i]), Median(processorTimes[i]) / floorProcessor);
     }
     xcb_disconnect(display->connection);
     return 0;
