@@ -4,9 +4,9 @@
 
 #include "Align.h"
 #include "Application.h"
-#include "CupsPreload.h"
 #include "DesignData.h"
 #include "ImgEditInterface.h"
+#include "Printer.h"
 #include "ScanInterface.h"
 
 #include <QIcon>
@@ -116,8 +116,10 @@ void TForm1::CreateComponents()
     ImgScan1 = new TImgScan(QStringLiteral("ImgScan1"), ImgScanDesignData(), ImgEdit1);
     Place(ImgScan1, wd::ImgScan1);
 
-    // Everything the window loads itself is in memory now; see m_cupsPreload.
-    m_cupsPreload = std::make_unique<printing::CupsPreload>();
+    // Everything the window loads itself is in memory now. Loading libcups and asking CUPS (tens of
+    // milliseconds with a scheduler) go on while the rest of the window, which only computes, is built;
+    // FormCreate fills the list with the answer.
+    printing::Printer().ListQueuesAhead();
 
     SavePictureDialog1 = new toolkit::SavePictureDialog(QString::fromUtf8(wd::SavePictureDialog1.name), this);
     SavePictureDialog1->SetTitle(QString::fromUtf8(wd::SavePictureDialog1.title));

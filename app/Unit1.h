@@ -16,11 +16,6 @@
 
 #include <memory>
 
-namespace printing
-{
-class CupsPreload;
-}
-
 using ImgeditLibCtl_TLB::TImgEdit;
 using ScanLibCtl_TLB::TImgScan;
 
@@ -69,12 +64,6 @@ class TForm1 : public QWidget
   private:
     void CreateComponents();
     void BindEvents();
-
-    // While libcups and the libraries it needs are being loaded (about ten milliseconds), no other
-    // thread can load a library or start one. They are therefore loaded on a worker only once the
-    // window has loaded what it needs itself (the controls), while the rest of it, which only computes
-    // (fonts, layout), is built; the printer list at FormCreate waits for them.
-    std::unique_ptr<printing::CupsPreload> m_cupsPreload;
 };
 
 extern TForm1 *Form1;

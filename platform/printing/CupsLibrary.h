@@ -7,8 +7,8 @@ namespace printing::cups
 
 // The libcups entry points the printing service calls. libcups and the libraries it pulls in (TLS,
 // Kerberos, Avahi…) take the dynamic loader longer than the rest of the program's start, so the program
-// does not link it: it is loaded by its system name on first use, or earlier by CupsPreload,
-// which the main window starts while it is built.
+// does not link it: it is loaded by its system name on first use, which the main window makes on a
+// worker while it is built (TPrinter::ListQueuesAhead).
 // Members are named as libcups names the functions, so a call reads as the library documents it.
 // Every entry point, named once: the table's members and their lookups are both made from this list.
 #define PARVELA_CUPS_FUNCTIONS(X) \

@@ -115,9 +115,8 @@ const Library *LoadedApi()
     }
 }
 
-} // namespace
-
-QStringList QueueNames()
+// The destinations as CUPS lists them; the default it marks, if any, goes to markedDefault.
+QStringList ListedQueues(std::optional<QString> *markedDefault)
 {
     const Library *api = LoadedApi();
     if (!api)
@@ -128,9 +127,18 @@ QStringList QueueNames()
     for (int i = 0; i < count; ++i) {
         if (!dests[i].instance)
             names.append(QString::fromUtf8(dests[i].name));
+        if (markedDefault && dests[i].is_default)
+            *markedDefault = QString::fromUtf8(dests[i].name);
     }
     api->cupsFreeDests(count, dests);
     return names;
+}
+
+} // namespace
+
+QStringList QueueNames()
+{
+    return ListedQueues(nullptr);
 }
 
 std::optional<QString> DefaultQueueName()
@@ -142,6 +150,18 @@ std::optional<QString> DefaultQueueName()
     QString text = QString::fromUtf8(name);
     // An lpoptions default may name an instance of a queue ("queue/instance"): the printer is the queue.
     return text.section(QLatin1Char('/'), 0, 0);
+}
+
+Queues ListQueues()
+{
+    Queues queues;
+    queues.names = ListedQueues(&queues.defaultName);
+    // The default cupsGetDests2 marks comes from where cupsGetDefault2 looks (the user's settings, then
+    // the server's), so a round trip is saved. Only when it marks none is the default asked for, to tell
+    // no default from one that names no queue.
+    if (!queues.defaultName)
+        queues.defaultName = DefaultQueueName();
+    return queues;
 }
 
 DestPtr FindQueue(const QString &name, const QString &notFoundMessage)

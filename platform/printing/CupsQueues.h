@@ -13,6 +13,13 @@ namespace printing::cups
 // instances). A server that cannot be reached or refuses the request gives an empty list.
 QStringList QueueNames();
 
+// The queues' names and the default, as QueueNames() and DefaultQueueName() give them, asked together.
+struct Queues {
+    QStringList names;
+    std::optional<QString> defaultName;
+};
+Queues ListQueues();
+
 // The destination CUPS names as the default (the user's lpoptions and environment first, then the
 // server's), or nothing when it names none or cannot be reached. The name may be of a queue that does
 // not exist.

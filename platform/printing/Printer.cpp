@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <exception>
+#include <system_error>
 
 namespace printing
 {
@@ -52,11 +53,29 @@ TPrinter::~TPrinter() = default;
 const QStringList &TPrinter::Printers()
 {
     if (!m_printers) {
-        QStringList names = cups::QueueNames();
+        QStringList names;
+        if (m_listing.valid()) {
+            cups::Queues queues = m_listing.get();
+            names = std::move(queues.names);
+            m_defaultAskedAhead = std::move(queues.defaultName);
+        } else {
+            names = cups::QueueNames();
+        }
         names.append(texts::PdfPrinterName());
         m_printers = std::move(names);
     }
     return *m_printers;
+}
+
+void TPrinter::ListQueuesAhead()
+{
+    if (m_printers || m_listing.valid())
+        return;
+    try {
+        m_listing = std::async(std::launch::async, &cups::ListQueues);
+    } catch (const std::system_error &) {
+        // Without a thread to spare, the list is taken when it is first needed, as without asking ahead.
+    }
 }
 
 bool TPrinter::IsPdfPrinter(int index)
@@ -67,7 +86,13 @@ bool TPrinter::IsPdfPrinter(int index)
 int TPrinter::ResolveDefault()
 {
     const QStringList &printers = Printers();
-    const std::optional<QString> name = cups::DefaultQueueName();
+    std::optional<QString> name;
+    if (m_defaultAskedAhead) {
+        name = std::move(*m_defaultAskedAhead);
+        m_defaultAskedAhead.reset();
+    } else {
+        name = cups::DefaultQueueName();
+    }
     // Without a default named by CUPS, the built-in printer is the default, so that a machine without
     // any printer still prints.
     if (!name)

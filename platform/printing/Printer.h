@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CupsQueues.h"
 #include "PdfFileDialog.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,13 @@ class TPrinter
 
     // Built on first use and kept for the life of the object.
     const QStringList &Printers();
+    // Asks CUPS for the queues and its default on a worker thread, loading libcups first, so that the
+    // window can go on being built meanwhile. The first Printers() waits for the answer and takes it, and
+    // the first default resolved takes the default asked with it; later defaults are asked anew. The
+    // dynamic loader holds its lock while libcups loads, so that no other thread can load a library or
+    // start a thread: call this once what the caller must load itself is loaded. Nothing when the list
+    // is built or being built.
+    void ListQueuesAhead();
     // The current printer's index into Printers(); -1, the value at start, is first resolved to the
     // default printer's. Throws "There is no default printer currently selected".
     int PrinterIndex();
@@ -77,6 +86,9 @@ class TPrinter
     void RunSpooler(Spooler &spooler, const QString &printerName, const QByteArray &document);
 
     std::optional<QStringList> m_printers;
+    std::future<cups::Queues> m_listing;
+    // The default asked together with the list ahead, until the first default is resolved.
+    std::optional<std::optional<QString>> m_defaultAskedAhead;
     int m_index = -1;
     std::unique_ptr<Device> m_device;
     Canvas m_canvas;

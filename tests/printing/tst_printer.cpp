@@ -107,6 +107,7 @@ class PrinterTest : public QObject
     void settingTheIndex_data();
     void settingTheIndex();
     void aPrinterAddedLaterIsNotListedAndCannotBeTheDefault();
+    void aDefaultAskedAheadServesTheFirstResolutionOnly();
     void printingInProgress();
     void printerSelectedIsNotValid();
     void theDeviceServesTheNextJobUntilTheIndexIsSet();
@@ -154,18 +155,26 @@ void PrinterTest::defaultPrinter_data()
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("askedAhead");
 
     const QStringList all{kA4, kLetter, kSpare, texts::PdfPrinterName()};
-    QTest::newRow("the CUPS default is current at start")
-        << Server::Shared << QByteArray() << all << kIndexA4 << QString();
-    QTest::newRow("a user default in other letter case names that queue")
-        << Server::Shared << QByteArray("fileletter") << all << kIndexLetter << QString();
-    QTest::newRow("without a CUPS default the PDF printer is the default")
-        << Server::NoDefault << QByteArray() << all << kIndexPdf << QString();
-    QTest::newRow("without a server only the PDF printer is listed, and it is the default")
-        << Server::None << QByteArray() << QStringList{texts::PdfPrinterName()} << 0 << QString();
-    QTest::newRow("a default that is no listed queue is no default")
-        << Server::Shared << QByteArray("Vanished") << all << -1 << texts::NoDefaultPrinter();
+    // The window asks for the list ahead, on a worker; the answers must be those asked when needed.
+    for (const bool ahead : {false, true}) {
+        const auto row = [ahead](const char *name) {
+            return &QTest::newRow(qPrintable(QString::fromUtf8(name) +
+                                             (ahead ? QStringLiteral(", asked ahead") : QString())));
+        };
+        *row("the CUPS default is current at start")
+            << Server::Shared << QByteArray() << all << kIndexA4 << QString() << ahead;
+        *row("a user default in other letter case names that queue")
+            << Server::Shared << QByteArray("fileletter") << all << kIndexLetter << QString() << ahead;
+        *row("without a CUPS default the PDF printer is the default")
+            << Server::NoDefault << QByteArray() << all << kIndexPdf << QString() << ahead;
+        *row("without a server only the PDF printer is listed, and it is the default")
+            << Server::None << QByteArray() << QStringList{texts::PdfPrinterName()} << 0 << QString() << ahead;
+        *row("a default that is no listed queue is no default")
+            << Server::Shared << QByteArray("Vanished") << all << -1 << texts::NoDefaultPrinter() << ahead;
+    }
 }
 
 void PrinterTest::defaultPrinter()
@@ -175,6 +184,7 @@ void PrinterTest::defaultPrinter()
     QFETCH(QStringList, list);
     QFETCH(int, index);
     QFETCH(QString, error);
+    QFETCH(bool, askedAhead);
 
     std::unique_ptr<PrivateCupsd> own;
     if (server == Server::NoDefault) {
@@ -189,6 +199,8 @@ void PrinterTest::defaultPrinter()
         qputenv("PRINTER", printerVariable);
 
     TPrinter printer;
+    if (askedAhead)
+        printer.ListQueuesAhead();
     QCOMPARE(printer.Printers(), list);
     int read = -2;
     QCOMPARE(ErrorOf([&] { read = printer.PrinterIndex(); }), error);
@@ -247,6 +259,21 @@ void PrinterTest::aPrinterAddedLaterIsNotListedAndCannotBeTheDefault()
     QVERIFY(own.Admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Later")}));
     QCOMPARE(printer.Printers(), before);
     QCOMPARE(ErrorOf([&] { printer.PrinterIndex(); }), texts::NoDefaultPrinter());
+}
+
+void PrinterTest::aDefaultAskedAheadServesTheFirstResolutionOnly()
+{
+    PrivateCupsd own;
+    QVERIFY2(own.Failure().isEmpty(), qPrintable(own.Failure()));
+    UseServer(own.Socket());
+    TPrinter printer;
+    printer.ListQueuesAhead();
+    QCOMPARE(printer.Printers().first(), kA4);
+    QVERIFY(own.Admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("FileSpare")}));
+    // The list and its default were asked together; the default is asked anew after that.
+    QCOMPARE(printer.PrinterIndex(), kIndexA4);
+    printer.SetPrinterIndex(-1);
+    QCOMPARE(printer.PrinterIndex(), kIndexSpare);
 }
 
 void PrinterTest::printingInProgress()
