@@ -4,19 +4,31 @@
 # Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]   (a Release build with PARVELA_BENCH=ON)
 # PARVELA_STARTUP_ALSO names more programs to time in the same runs, such as an older build of the
 # program copied into the same bin folder (its controls are found beside it). PARVELA_STARTUP_WRAP
-# runs the timing program under another, such as "perf record -o FILE --".
+# runs the timing program under another, such as "perf record -o FILE --". PARVELA_STARTUP_CUPSD=1 times
+# them with a print server instead, the tests' private cupsd with its three queues, as in an office.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-21}
 work=$(mktemp -d /tmp/parvela-startup-bench.XXXXXX)
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cleanup() {
+    kill "${pids[@]}" 2>/dev/null || true
+    [ -z "${PARVELA_STARTUP_CUPSD:-}" ] || scripts/print-env.sh stop "$work/cupsd"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 scripts/sane-config.sh --only-test "$work/sane" >/dev/null
 export SANE_CONFIG_DIR="$work/sane:" HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-# No print server: the program lists no printers, as on a machine without one.
-export CUPS_SERVER=$work/no-cupsd.sock
+if [ -n "${PARVELA_STARTUP_CUPSD:-}" ]; then
+    chmod 755 "$work"
+    scripts/print-env.sh start "$work/cupsd" >/dev/null
+    . "$work/cupsd/env.sh"
+else
+    # No print server: the program lists no printers, as on a machine without one.
+    export CUPS_SERVER=$work/no-cupsd.sock
+fi
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY PRINTER LPDEST
 
 display=:$((90 + RANDOM % 100))
