@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemLibrary.h"
+
 #include <sane/sane.h>
 
 namespace scan::sane
@@ -8,7 +10,6 @@ namespace scan::sane
 // The libsane entry points the scan engine calls. libsane brings USB, XML and udev libraries with it,
 // and the scan control is loaded while the main window is built, before anyone asks to scan; so the
 // engine does not link it: it is loaded by its system name when SANE is first started (SaneLibrary).
-// Members are named as SANE names the functions, so a call reads as the standard writes it.
 // Every entry point, named once: the table's members and their lookups are both made from this list.
 #define PARVELA_SANE_FUNCTIONS(X) \
     X(sane_cancel) \
@@ -24,9 +25,7 @@ namespace scan::sane
     X(sane_start)
 
 struct Library {
-#define PARVELA_SANE_MEMBER(name) decltype(&::name) name;
-    PARVELA_SANE_FUNCTIONS(PARVELA_SANE_MEMBER)
-#undef PARVELA_SANE_MEMBER
+    PARVELA_SANE_FUNCTIONS(PARVELA_LIBRARY_MEMBER)
 };
 
 // libsane, loaded once for the process and never unloaded: backends keep threads and state in it

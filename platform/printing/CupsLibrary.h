@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemLibrary.h"
+
 #include <cups/cups.h>
 
 namespace printing::cups
@@ -9,7 +11,6 @@ namespace printing::cups
 // Kerberos, Avahi…) take the dynamic loader longer than the rest of the program's start, so the program
 // does not link it: it is loaded by its system name on first use, which the main window makes on a
 // worker while it is built (TPrinter::ListQueuesAhead).
-// Members are named as libcups names the functions, so a call reads as the library documents it.
 // Every entry point, named once: the table's members and their lookups are both made from this list.
 #define PARVELA_CUPS_FUNCTIONS(X) \
     X(cupsCancelDestJob) \
@@ -40,9 +41,7 @@ namespace printing::cups
     X(pwgMediaForPWG)
 
 struct Library {
-#define PARVELA_CUPS_MEMBER(name) decltype(&::name) name;
-    PARVELA_CUPS_FUNCTIONS(PARVELA_CUPS_MEMBER)
-#undef PARVELA_CUPS_MEMBER
+    PARVELA_CUPS_FUNCTIONS(PARVELA_LIBRARY_MEMBER)
 };
 
 // libcups, loaded once for the process and never unloaded. Throws toolkit::Error, saying why, when the
