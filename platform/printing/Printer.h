@@ -45,10 +45,10 @@ class TPrinter
     const QStringList &Printers();
     // Asks CUPS for the queues and its default on a worker thread, loading libcups first, so that the
     // window can go on being built meanwhile. The first Printers() waits for the answer and takes it, and
-    // the first default resolved takes the default asked with it; later defaults are asked anew. The
-    // dynamic loader holds its lock while libcups loads, so that no other thread can load a library or
-    // start a thread: call this once what the caller must load itself is loaded. Nothing when the list
-    // is built or being built.
+    // the first default resolved takes the default asked with it; later defaults are asked anew. While
+    // libcups loads, the dynamic loader holds its lock and no other thread can load a library or start a
+    // thread: call this once what the caller must load itself is loaded. Nothing when the list is built
+    // or being built.
     void ListQueuesAhead();
     // The current printer's index into Printers(); -1, the value at start, is first resolved to the
     // default printer's. Throws "There is no default printer currently selected".
