@@ -11,9 +11,11 @@ namespace
 // The ABI's name, found only where the system keeps its libraries, as the linker would have found it.
 constexpr char kLibraryName[] = "libsane.so.1";
 
-Library Load()
+} // namespace
+
+const Library &Api()
 {
-    return loader::LoadSystemLibrary<Library>(
+    return loader::SystemLibrary<Library>(
         kLibraryName, [](Library &library, auto resolve) { PARVELA_SANE_FUNCTIONS(PARVELA_LIBRARY_RESOLVE) },
         [](const char *reason) {
             throw ScanError(SANE_STATUS_UNSUPPORTED,
@@ -21,15 +23,6 @@ Library Load()
                                 .arg(QLatin1String(kLibraryName),
                                      *reason ? QString::fromLocal8Bit(reason) : QStringLiteral("原因不明")));
         });
-}
-
-} // namespace
-
-const Library &Api()
-{
-    // A throwing initialiser leaves the static unset, so a later call tries again.
-    static const Library library = Load();
-    return library;
 }
 
 } // namespace scan::sane

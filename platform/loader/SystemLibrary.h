@@ -10,8 +10,10 @@
 //
 //   #define MY_FUNCTIONS(X) X(first_function) X(second_function)
 //   struct Library { MY_FUNCTIONS(PARVELA_LIBRARY_MEMBER) };
-//   ... LoadSystemLibrary<Library>("libmine.so.1", [](Library &library, auto resolve) {
+//   const Library &Api() {
+//       return loader::SystemLibrary<Library>("libmine.so.1", [](Library &library, auto resolve) {
 //           MY_FUNCTIONS(PARVELA_LIBRARY_RESOLVE) }, fail);
+//   }
 //
 // Members are named as the library names its functions, so a call reads as the library documents it.
 #define PARVELA_LIBRARY_MEMBER(name) decltype(&::name) name;
@@ -39,6 +41,16 @@ template <class Table, class Bind, class Fail> Table LoadSystemLibrary(const cha
         if (!function)
             failWithReason();
     });
+    return table;
+}
+
+// The table, loaded by the first call and kept for the process; one table for each place that calls
+// this, which is the library's own Api(). A failed load throws and leaves nothing kept, so the next
+// call tries again.
+template <class Table, class Bind, class Fail>
+const Table &SystemLibrary(const char *name, Bind bind, Fail fail)
+{
+    static const Table table = LoadSystemLibrary<Table>(name, bind, fail);
     return table;
 }
 

@@ -13,23 +13,16 @@ namespace
 // The ABI's name, found only where the system keeps its libraries: the program carries no run path.
 constexpr char kLibraryName[] = "libcups.so.2";
 
-Library Load()
+} // namespace
+
+const Library &Api()
 {
-    return loader::LoadSystemLibrary<Library>(
+    return loader::SystemLibrary<Library>(
         kLibraryName, [](Library &library, auto resolve) { PARVELA_CUPS_FUNCTIONS(PARVELA_LIBRARY_RESOLVE) },
         [](const char *reason) {
             throw toolkit::Error(std::string("無法載入列印服務程式庫 ") + kLibraryName + "：" +
                                  (*reason ? reason : "原因不明"));
         });
-}
-
-} // namespace
-
-const Library &Api()
-{
-    // A throwing initialiser leaves the static unset, so a later call tries again.
-    static const Library library = Load();
-    return library;
 }
 
 } // namespace printing::cups
