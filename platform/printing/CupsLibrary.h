@@ -17,12 +17,12 @@ namespace printing::cups
     X(cupsCopyDestInfo) \
     X(cupsCreateDestJob) \
     X(cupsEncryption) \
+    X(cupsEnumDests) \
     X(cupsFindDestDefault) \
     X(cupsFinishDestDocument) \
     X(cupsFreeDestInfo) \
     X(cupsFreeDests) \
     X(cupsGetDefault2) \
-    X(cupsGetDests2) \
     X(cupsGetNamedDest) \
     X(cupsLastError) \
     X(cupsLastErrorString) \

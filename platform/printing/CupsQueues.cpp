@@ -115,53 +115,72 @@ const Library *LoadedApi()
     }
 }
 
-// The destinations as CUPS lists them; the default it marks, if any, goes to markedDefault.
-QStringList ListedQueues(std::optional<QString> *markedDefault)
+// What one listing of the destinations collects: the printers' names, and the default it marks.
+struct Listing {
+    QStringList names;
+    std::optional<QString> markedDefault;
+};
+
+int CollectDestination(void *data, unsigned flags, cups_dest_t *dest)
 {
+    auto &listing = *static_cast<Listing *>(data);
+    if (flags & CUPS_DEST_FLAGS_REMOVED)
+        return 1;
+    // An lpoptions instance is a set of options on a queue, not a printer of its own; when it is the
+    // default, its queue is.
+    if (!dest->instance)
+        listing.names.append(QString::fromUtf8(dest->name));
+    if (dest->is_default)
+        listing.markedDefault = QString::fromUtf8(dest->name);
+    return 1;
+}
+
+// The printers installed with the print server: its queues and classes, with the default marked from
+// the environment, then the user's and the system's lpoptions, then the server. Printers that are only
+// advertised on the network are left out: they are not installed, and looking for them holds the
+// listing up to a quarter of a second wherever Avahi runs.
+Listing ListDestinations()
+{
+    Listing listing;
     const Library *api = LoadedApi();
     if (!api)
-        return {};
-    cups_dest_t *dests = nullptr;
-    const int count = api->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        if (!dests[i].instance)
-            names.append(QString::fromUtf8(dests[i].name));
-        if (markedDefault && dests[i].is_default)
-            *markedDefault = QString::fromUtf8(dests[i].name);
-    }
-    api->cupsFreeDests(count, dests);
-    return names;
+        return listing;
+    api->cupsEnumDests(CUPS_DEST_FLAGS_NONE, 0, nullptr, CUPS_PRINTER_LOCAL, CUPS_PRINTER_DISCOVERED,
+                       &CollectDestination, &listing);
+    return listing;
+}
+
+// When a listing marks no default, there is either none at all or one that names no queue (a user's
+// PRINTER naming a printer that is gone); only the default CUPS names on its own tells them apart.
+std::optional<QString> UnmarkedDefault()
+{
+    const Library *api = LoadedApi();
+    const char *name = api ? api->cupsGetDefault2(CUPS_HTTP_DEFAULT) : nullptr;
+    if (!name || !*name)
+        return std::nullopt;
+    // A default from the environment may name an instance of a queue ("queue/instance"): the printer
+    // is the queue.
+    return QString::fromUtf8(name).section(QLatin1Char('/'), 0, 0);
 }
 
 } // namespace
 
 QStringList QueueNames()
 {
-    return ListedQueues(nullptr);
-}
-
-std::optional<QString> DefaultQueueName()
-{
-    const Library *api = LoadedApi();
-    const char *name = api ? api->cupsGetDefault2(CUPS_HTTP_DEFAULT) : nullptr;
-    if (!name || !*name)
-        return std::nullopt;
-    QString text = QString::fromUtf8(name);
-    // An lpoptions default may name an instance of a queue ("queue/instance"): the printer is the queue.
-    return text.section(QLatin1Char('/'), 0, 0);
+    return ListDestinations().names;
 }
 
 Queues ListQueues()
 {
-    Queues queues;
-    queues.names = ListedQueues(&queues.defaultName);
-    // The default cupsGetDests2 marks comes from where cupsGetDefault2 looks (the user's settings, then
-    // the server's), so a round trip is saved. Only when it marks none is the default asked for, to tell
-    // no default from one that names no queue.
-    if (!queues.defaultName)
-        queues.defaultName = DefaultQueueName();
-    return queues;
+    Listing listing = ListDestinations();
+    std::optional<QString> defaultName =
+        listing.markedDefault ? std::move(listing.markedDefault) : UnmarkedDefault();
+    return {std::move(listing.names), std::move(defaultName)};
+}
+
+std::optional<QString> DefaultQueueName()
+{
+    return ListQueues().defaultName;
 }
 
 DestPtr FindQueue(const QString &name, const QString &notFoundMessage)

@@ -9,8 +9,9 @@
 namespace printing::cups
 {
 
-// The CUPS destinations' names in the order CUPS gives them, one per printer (no lpoptions
-// instances). A server that cannot be reached or refuses the request gives an empty list.
+// The printers installed with the print server, its queues and classes, in the order CUPS gives them,
+// one per printer (no lpoptions instances, no printer only advertised on the network). A server that
+// cannot be reached or refuses the request gives an empty list.
 QStringList QueueNames();
 
 // The queues' names and the default, as QueueNames() and DefaultQueueName() give them, asked together.
@@ -20,9 +21,9 @@ struct Queues {
 };
 Queues ListQueues();
 
-// The destination CUPS names as the default (the user's lpoptions and environment first, then the
-// server's), or nothing when it names none or cannot be reached. The name may be of a queue that does
-// not exist.
+// The destination CUPS names as the default (the environment first, then the user's and the system's
+// lpoptions, then the server), or nothing when it names none or cannot be reached. The name may be of a
+// queue that does not exist.
 std::optional<QString> DefaultQueueName();
 
 // What a queue prints on by default, as the queue reports it.

@@ -120,7 +120,10 @@ class PrinterTest : public QObject
     void refusedOrLostJob();
 
   private:
+    QString LpoptionsPath() const { return m_home.filePath(QStringLiteral(".cups/lpoptions")); }
+
     DibBlocks m_page = MakePage();
+    QTemporaryDir m_home;
 };
 
 void PrinterTest::initTestCase()
@@ -130,11 +133,16 @@ void PrinterTest::initTestCase()
               "scripts/test.sh, or start scripts/print-env.sh and export what it prints");
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
+    // libcups takes the home folder once for each thread, so the user's lpoptions a case writes must be
+    // in the home the test starts with: one of its own.
+    QVERIFY(m_home.isValid() && QDir(m_home.path()).mkpath(QStringLiteral(".cups")));
+    qputenv("HOME", QFile::encodeName(m_home.path()));
 }
 
 void PrinterTest::cleanup()
 {
     qunsetenv("PRINTER");
+    QFile::remove(LpoptionsPath());
     UseServer(SharedServer());
 }
 
@@ -152,6 +160,7 @@ void PrinterTest::defaultPrinter_data()
 {
     QTest::addColumn<Server>("server");
     QTest::addColumn<QByteArray>("printerVariable");
+    QTest::addColumn<QByteArray>("lpoptions");
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("error");
@@ -165,15 +174,21 @@ void PrinterTest::defaultPrinter_data()
                                              (ahead ? QStringLiteral(", asked ahead") : QString())));
         };
         *row("the CUPS default is current at start")
-            << Server::Shared << QByteArray() << all << kIndexA4 << QString() << ahead;
+            << Server::Shared << QByteArray() << QByteArray() << all << kIndexA4 << QString() << ahead;
         *row("a user default in other letter case names that queue")
-            << Server::Shared << QByteArray("fileletter") << all << kIndexLetter << QString() << ahead;
+            << Server::Shared << QByteArray("fileletter") << QByteArray() << all << kIndexLetter << QString()
+            << ahead;
+        *row("the user's lpoptions default, an instance, names its queue, and the instance is not listed")
+            << Server::Shared << QByteArray() << QByteArray("Dest FileSpare/two\nDefault FileSpare/two\n") << all
+            << kIndexSpare << QString() << ahead;
         *row("without a CUPS default the PDF printer is the default")
-            << Server::NoDefault << QByteArray() << all << kIndexPdf << QString() << ahead;
+            << Server::NoDefault << QByteArray() << QByteArray() << all << kIndexPdf << QString() << ahead;
         *row("without a server only the PDF printer is listed, and it is the default")
-            << Server::None << QByteArray() << QStringList{texts::PdfPrinterName()} << 0 << QString() << ahead;
+            << Server::None << QByteArray() << QByteArray() << QStringList{texts::PdfPrinterName()} << 0
+            << QString() << ahead;
         *row("a default that is no listed queue is no default")
-            << Server::Shared << QByteArray("Vanished") << all << -1 << texts::NoDefaultPrinter() << ahead;
+            << Server::Shared << QByteArray("Vanished") << QByteArray() << all << -1 << texts::NoDefaultPrinter()
+            << ahead;
     }
 }
 
@@ -181,6 +196,7 @@ void PrinterTest::defaultPrinter()
 {
     QFETCH(Server, server);
     QFETCH(QByteArray, printerVariable);
+    QFETCH(QByteArray, lpoptions);
     QFETCH(QStringList, list);
     QFETCH(int, index);
     QFETCH(QString, error);
@@ -197,6 +213,10 @@ void PrinterTest::defaultPrinter()
     }
     if (!printerVariable.isEmpty())
         qputenv("PRINTER", printerVariable);
+    if (!lpoptions.isEmpty()) {
+        QFile file(LpoptionsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lpoptions) == lpoptions.size());
+    }
 
     TPrinter printer;
     if (askedAhead)
