@@ -83,6 +83,21 @@ bool AllBitsSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
     return true;
 }
 
+// Whether the first width bits of a row are all equal to the bit value (0 or 1), whole bytes first.
+bool RowIsUniform(const std::uint8_t *row, std::uint32_t width, bool value)
+{
+    const std::uint8_t full = value ? 0xFF : 0x00;
+    const std::uint32_t bytes = width / 8;
+    for (std::uint32_t k = 0; k < bytes; ++k)
+        if (row[k] != full)
+            return false;
+    const std::uint32_t rest = width % 8;
+    if (rest == 0)
+        return true;
+    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - rest));
+    return (row[bytes] & mask) == (full & mask);
+}
+
 // The inner loops over a row take raw pointers declared not to overlap: a store of one byte may
 // otherwise alias anything, and the compiler would reload every table after each pixel.
 
@@ -487,6 +502,17 @@ void Stretcher::AndOneBit()
                  }
                  if (zeroRow)
                      std::memset(allOne.data(), 0, stride);
+                 // Paper across the whole band, or ink, is common in a scan, and every block of it takes the
+                 // same index.
+                 const auto width = static_cast<std::uint32_t>(m_source.width);
+                 if (RowIsUniform(allOne.data(), width, true)) {
+                     std::memset(out, oneIndex, n);
+                     return restZero;
+                 }
+                 if (RowIsUniform(anyOne.data(), width, false)) {
+                     std::memset(out, zeroIndex, n);
+                     return restZero;
+                 }
                  if (allShort) {
                      shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
                      return restZero;

@@ -216,12 +216,19 @@ TEST_P(OneBitAnd, MatchesTheGeneralAndOfTheSameColours)
     raster::Dib bytes = MakeSource(width, height, 8, colors);
     std::mt19937 random(static_cast<unsigned>(width * 31 + height));
     std::bernoulli_distribution white(0.8);
-    for (int y = 0; y < height; ++y)
+    // A third of the page is bare paper and a sixth solid ink, as scans have them, and the rest is
+    // random; one speck sits in the paper's last column, and the bits past the width, which no pixel
+    // owns, are set on every other row.
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const bool v = white(random);
+            const bool speck = y == height / 6 && x == width - 1;
+            const bool v = y < height / 3 ? !speck : y < height / 2 ? false : white(random);
             SetBit(bits, x, y, v);
             bytes.ScanLine(y)[x] = v;
         }
+        for (int x = width; x % 8 != 0; ++x)
+            SetBit(bits, x, y, y % 2 == 1);
+    }
     raster::Dib fast = MakeTarget(targetWidth, targetHeight);
     raster::Dib general = MakeTarget(targetWidth, targetHeight);
     raster::StretchDraw(fast, {0, 0, targetWidth, targetHeight}, bits, StretchMode::AndScans);
