@@ -43,6 +43,16 @@ constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
     return reversed;
 }();
 
+// Each byte of the word with its bits in reverse order, the bytes where they were.
+constexpr std::uint64_t ReverseBitsInBytes(std::uint64_t word)
+{
+    word = (word & 0xF0F0F0F0F0F0F0F0ull) >> 4 | (word & 0x0F0F0F0F0F0F0F0Full) << 4;
+    word = (word & 0xCCCCCCCCCCCCCCCCull) >> 2 | (word & 0x3333333333333333ull) << 2;
+    word = (word & 0xAAAAAAAAAAAAAAAAull) >> 1 | (word & 0x5555555555555555ull) << 1;
+    return word;
+}
+static_assert(ReverseBitsInBytes(0x0180000000000001ull) == 0x8001000000000080ull);
+
 // An 8 x 8 block of bits, row r in byte 7 - r (the highest byte first) and its pixel c in bit 7 - c,
 // turned about its diagonal: bit c of row r becomes bit r of row c.
 constexpr std::uint64_t TransposeBits(std::uint64_t block)
@@ -231,7 +241,24 @@ class TurnedWriter
             // bits of padding that followed it; a shift drops those.
             const std::size_t bytes = m_rowBytes;
             const int spare = int(bytes * 8) - width;
-            for (std::size_t i = 0; i < bytes; ++i) {
+            std::size_t i = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight bytes at a time: the eight source bytes that end where the reversed row's byte i
+                // starts, loaded as a little-endian word, hold those bytes in the reversed row's order
+                // from the top; their bits, reversed within each byte, then read as the reversed row does.
+                for (; i + 8 <= bytes; i += 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, in + bytes - 8 - i, sizeof word);
+                    word = ReverseBitsInBytes(word);
+                    if (spare > 0) {
+                        const unsigned next = i + 8 < bytes ? kReversedBits[in[bytes - 9 - i]] : 0u;
+                        word = word << spare | next >> (8 - spare);
+                    }
+                    word = __builtin_bswap64(word);
+                    std::memcpy(out + i, &word, sizeof word);
+                }
+            }
+            for (; i < bytes; ++i) {
                 const unsigned here = kReversedBits[in[bytes - 1 - i]];
                 const unsigned next = i + 1 < bytes ? kReversedBits[in[bytes - 2 - i]] : 0u;
                 out[i] = static_cast<std::uint8_t>((here << spare | next >> (8 - spare)) & 0xFF);

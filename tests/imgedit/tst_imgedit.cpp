@@ -246,10 +246,11 @@ class ImgEditTest : public QObject
                       {"8-bit colour table", QImage::Format_Indexed8},
                       {"24-bit", QImage::Format_RGB888},
                       {"32-bit, read a row at a time", QImage::Format_RGB32}};
-        // 203 x 1100 spans several tiles of source lines in every depth, the last one partial.
+        // 203 x 1100 spans several tiles of source lines in every depth, the last one partial; a one-bit
+        // row of 1021 pixels is whole words of bytes with pixels to spare in its last byte.
         for (const auto &depth : depths)
-            for (const QSize size :
-                 {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3), QSize(203, 157), QSize(203, 1100)})
+            for (const QSize size : {QSize(13, 9), QSize(37, 21), QSize(16, 5), QSize(1, 3), QSize(203, 157),
+                                     QSize(203, 1100), QSize(1021, 6)})
                 for (int turns = 0; turns < 4; ++turns)
                     for (const bool topDown : {false, true})
                         QTest::addRow("%s %dx%d, %d quarter turns%s", depth.name, size.width(), size.height(),
