@@ -67,35 +67,32 @@ std::uint64_t LoadWindow(const std::uint8_t *row, std::uint32_t byte)
     return window;
 }
 
-bool AnyBitSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
+// Whether bits begin to end - 1 of a row all have the value; whole bytes are compared at once.
+bool AllBitsAre(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end, bool value)
 {
-    for (std::uint32_t bit = begin; bit < end; ++bit)
-        if (row[bit >> 3] >> (7 - (bit & 7)) & 1)
-            return true;
-    return false;
-}
-
-bool AllBitsSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
-{
-    for (std::uint32_t bit = begin; bit < end; ++bit)
-        if (!(row[bit >> 3] >> (7 - (bit & 7)) & 1))
+    const std::uint8_t full = value ? 0xFF : 0x00;
+    const auto bitIs = [&](std::uint32_t bit) { return bool(row[bit >> 3] >> (7 - (bit & 7)) & 1) == value; };
+    std::uint32_t bit = begin;
+    for (; bit < end && (bit & 7) != 0; ++bit)
+        if (!bitIs(bit))
+            return false;
+    for (; bit + 8 <= end; bit += 8)
+        if (row[bit >> 3] != full)
+            return false;
+    for (; bit < end; ++bit)
+        if (!bitIs(bit))
             return false;
     return true;
 }
 
-// Whether the first width bits of a row are all equal to the bit value (0 or 1), whole bytes first.
-bool RowIsUniform(const std::uint8_t *row, std::uint32_t width, bool value)
+bool AnyBitSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
 {
-    const std::uint8_t full = value ? 0xFF : 0x00;
-    const std::uint32_t bytes = width / 8;
-    for (std::uint32_t k = 0; k < bytes; ++k)
-        if (row[k] != full)
-            return false;
-    const std::uint32_t rest = width % 8;
-    if (rest == 0)
-        return true;
-    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - rest));
-    return (row[bytes] & mask) == (full & mask);
+    return !AllBitsAre(row, begin, end, false);
+}
+
+bool AllBitsSet(const std::uint8_t *row, std::uint32_t begin, std::uint32_t end)
+{
+    return AllBitsAre(row, begin, end, true);
 }
 
 // The inner loops over a row take raw pointers declared not to overlap: a store of one byte may
@@ -505,11 +502,11 @@ void Stretcher::AndOneBit()
                  // Paper across the whole band, or ink, is common in a scan, and every block of it takes the
                  // same index.
                  const auto width = static_cast<std::uint32_t>(m_source.width);
-                 if (RowIsUniform(allOne.data(), width, true)) {
+                 if (AllBitsSet(allOne.data(), 0, width)) {
                      std::memset(out, oneIndex, n);
                      return restZero;
                  }
-                 if (RowIsUniform(anyOne.data(), width, false)) {
+                 if (!AnyBitSet(anyOne.data(), 0, width)) {
                      std::memset(out, zeroIndex, n);
                      return restZero;
                  }
