@@ -55,15 +55,17 @@ toolkit::Button *CreateButton(const wd::Button &description, QWidget *parent)
 
 QByteArray ImgEditDesignData()
 {
-    return automation::design_data::Write({{QString::fromLatin1(imgedit::ImageControlProperty), wd::LinkedImageControl},
-                                           {QString::fromLatin1(imgedit::ZoomProperty), wd::DesignZoom}});
+    return automation::design_data::Write(
+        {{QString::fromLatin1(imgedit::ImageControlProperty), wd::LinkedImageControl},
+         {QString::fromLatin1(imgedit::ZoomProperty), wd::DesignZoom}});
 }
 
 QByteArray ImgScanDesignData()
 {
-    return automation::design_data::Write({{QString::fromLatin1(scan::DestImageControlProperty), wd::LinkedImageControl},
-                                           {QString::fromLatin1(scan::ImageProperty), wd::DesignScanImage},
-                                           {QString::fromLatin1(scan::ZoomProperty), wd::DesignZoom}});
+    return automation::design_data::Write(
+        {{QString::fromLatin1(scan::DestImageControlProperty), wd::LinkedImageControl},
+         {QString::fromLatin1(scan::ImageProperty), wd::DesignScanImage},
+         {QString::fromLatin1(scan::ZoomProperty), wd::DesignZoom}});
 }
 
 } // namespace

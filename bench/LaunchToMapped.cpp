@@ -30,8 +30,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr auto GiveUpAfter = std::chrono::seconds(20);
 
-struct Display
-{
+struct Display {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
 };
@@ -79,8 +78,7 @@ bool FrameMapped(const Display &display, xcb_generic_event_t *event)
     return map->event == display.root && !map->override_redirect;
 }
 
-struct Launched
-{
+struct Launched {
     double milliseconds = 0;
     double processorMilliseconds = 0;
 };
@@ -172,10 +170,11 @@ int main(int argc, char *argv[])
         std::vector<double> pairedRatios;
         for (size_t run = 0; run < times[i].size(); ++run)
             pairedRatios.push_back(times[i][run] / floorTimes[run]);
-        std::printf("%-40s median %6.1f ms (%.1f to %.1f) = %.3f x the floor\n", programs[i], Median(times[i]),
-                    *low, *high, Median(times[i]) / floor);
-        std::printf("%-40s paired with the floor's launch %.3f x; processor %6.1f ms = %.3f x the floor's\n", "",
-                    Median(pairedRatios), Median(processorTimes[i]), Median(processorTimes[i]) / floorProcessor);
+        std::printf("%-40s median %6.1f ms (%.1f to %.1f) = %.3f x the floor\n", programs[i],
+                    Median(times[i]), *low, *high, Median(times[i]) / floor);
+        std::printf("%-40s paired with the floor's launch %.3f x; processor %6.1f ms = %.3f x the floor's\n",
+                    "", Median(pairedRatios), Median(processorTimes[i]),
+                    Median(processorTimes[i]) / floorProcessor);
     }
     xcb_disconnect(display->connection);
     return 0;

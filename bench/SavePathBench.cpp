@@ -33,13 +33,15 @@ using automation::ExceptionInfo;
 using automation::InvokeKind;
 using automation::Variant;
 
-bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind, std::vector<Variant> args = {})
+bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind,
+            std::vector<Variant> args = {})
 {
     DispParams params{std::move(args), {}};
     if (kind == InvokeKind::PropertyPut)
         params.namedArgs = {automation::DISPID_PROPERTYPUT};
     ExceptionInfo failure;
-    if (automation::Failed(control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
+    if (automation::Failed(
+            control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
         std::fprintf(stderr, "call %d failed: %s\n", int(id), qPrintable(failure.description));
         return false;
     }
@@ -123,7 +125,8 @@ int main(int argc, char **argv)
                        {Variant::BStr(QString::fromStdString(working))});
                 Invoke(control, imgedit::DispId::Display, InvokeKind::Method);
                 if (quarterTurns)
-                    Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+                    Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method,
+                           {Variant::Omitted()});
 
                 QElapsedTimer timer;
                 timer.start();

@@ -13,14 +13,16 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using automation::DispParams;
 using automation::ExceptionInfo;
 using automation::InvokeKind;
 using automation::Variant;
 
-void Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind, std::vector<Variant> args = {})
+void Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind,
+            std::vector<Variant> args = {})
 {
     DispParams params{std::move(args), {}};
     if (kind == InvokeKind::PropertyPut)

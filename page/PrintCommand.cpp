@@ -86,8 +86,8 @@ void TForm1::Button9Click(QObject *)
 
     printing::TPrinter &printer = printing::Printer();
     PrintJob job(printer);
-    printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0, 0,
-                            static_cast<int>(header.width), static_cast<int>(header.height), bits.get(),
+    printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0,
+                            0, static_cast<int>(header.width), static_cast<int>(header.height), bits.get(),
                             info.get());
     job.End();
 }

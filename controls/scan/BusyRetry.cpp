@@ -11,8 +11,8 @@ SANE_Status RetryWhileBusy(const std::function<SANE_Status()> &attempt, const st
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const SANE_Status status = attempt();
-        if (status != SANE_STATUS_DEVICE_BUSY || std::chrono::steady_clock::now() + kBusyRetryPause > deadline ||
-            (stop && stop()))
+        if (status != SANE_STATUS_DEVICE_BUSY ||
+            std::chrono::steady_clock::now() + kBusyRetryPause > deadline || (stop && stop()))
             return status;
         std::this_thread::sleep_for(kBusyRetryPause);
     }

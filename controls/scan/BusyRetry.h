@@ -16,7 +16,8 @@ inline constexpr std::chrono::milliseconds kBusyRetryPause{200};
 // Calls `attempt` until it answers anything but SANE_STATUS_DEVICE_BUSY or `limit` has passed, and
 // returns the last answer. `stop`, when given, is asked before each new try; true ends the tries
 // with the busy answer.
-SANE_Status RetryWhileBusy(const std::function<SANE_Status()> &attempt, const std::function<bool()> &stop = {},
+SANE_Status RetryWhileBusy(const std::function<SANE_Status()> &attempt,
+                           const std::function<bool()> &stop = {},
                            std::chrono::milliseconds limit = kBusyRetryLimit);
 
 } // namespace scan

@@ -131,7 +131,8 @@ void FrameAssembler::BeginFrame(const SANE_Parameters &p)
     const std::uint64_t neededBytes =
         raster::RowBytes(static_cast<std::uint64_t>(p.pixels_per_line),
                          static_cast<unsigned>(SamplesPerPixel(format) * p.depth));
-    if (p.bytes_per_line < 0 || static_cast<std::uint64_t>(p.bytes_per_line) < neededBytes || p.bytes_per_line > kMaxBytesPerLine)
+    if (p.bytes_per_line < 0 || static_cast<std::uint64_t>(p.bytes_per_line) < neededBytes ||
+        p.bytes_per_line > kMaxBytesPerLine)
         ThrowUnsupported(QStringLiteral("每行 %1 位元組").arg(p.bytes_per_line));
 
     const Output output =
@@ -224,7 +225,8 @@ void FrameAssembler::AddRow(const std::uint8_t *in)
     const int depth = m_frameDepth;
     switch (m_output) {
     case Output::Mono:
-        std::memcpy(out, in, static_cast<std::size_t>(raster::RowBytes(static_cast<std::uint64_t>(m_width), 1)));
+        std::memcpy(out, in,
+                    static_cast<std::size_t>(raster::RowBytes(static_cast<std::uint64_t>(m_width), 1)));
         break;
     case Output::Gray8:
         for (std::int64_t x = 0; x < m_width; ++x)

@@ -11,17 +11,17 @@ namespace scan::sane
 // and the scan control is loaded while the main window is built, before anyone asks to scan; so the
 // engine does not link it: it is loaded by its system name when SANE is first started (SaneLibrary).
 // Every entry point, named once: the table's members and their lookups are both made from this list.
-#define PARVELA_SANE_FUNCTIONS(X) \
-    X(sane_cancel) \
-    X(sane_close) \
-    X(sane_control_option) \
-    X(sane_exit) \
-    X(sane_get_devices) \
-    X(sane_get_option_descriptor) \
-    X(sane_get_parameters) \
-    X(sane_init) \
-    X(sane_open) \
-    X(sane_read) \
+#define PARVELA_SANE_FUNCTIONS(X)                                                                            \
+    X(sane_cancel)                                                                                           \
+    X(sane_close)                                                                                            \
+    X(sane_control_option)                                                                                   \
+    X(sane_exit)                                                                                             \
+    X(sane_get_devices)                                                                                      \
+    X(sane_get_option_descriptor)                                                                            \
+    X(sane_get_parameters)                                                                                   \
+    X(sane_init)                                                                                             \
+    X(sane_open)                                                                                             \
+    X(sane_read)                                                                                             \
     X(sane_start)
 
 struct Library {

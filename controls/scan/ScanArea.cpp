@@ -57,7 +57,8 @@ ScanArea DefaultScanArea()
     if (!paper)
         return ScanArea::A4;
     // glibc returns the number itself in the pointer for these two items.
-    const auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper)));
+    const auto height =
+        static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper)));
     freelocale(paper);
     return height == kLetterHeightMm ? ScanArea::Letter : ScanArea::A4;
 }

@@ -200,8 +200,9 @@ void ApplyArea(DeviceOptions &opts, ScanArea area)
     const SheetSize size = AreaOnBed(area, BedLength(opts, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X),
                                      BedLength(opts, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y));
     // At the bed's origin, where originals are laid.
-    for (const auto &[start, end, length] : {std::tuple{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X, size.widthMm},
-                                            std::tuple{SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y, size.heightMm}}) {
+    for (const auto &[start, end, length] :
+         {std::tuple{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X, size.widthMm},
+          std::tuple{SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y, size.heightMm}}) {
         const auto origin = opts.NumberChoicesOf(start);
         if (!origin)
             continue;

@@ -22,7 +22,7 @@ struct DeviceCapabilities {
     QList<int> resolutions; // dpi, ascending; empty: the device has no resolution option
     double bedWidthMm = 0;  // the whole bed; 0 when the device does not say it in mm
     double bedHeightMm = 0;
-    QList<ScanArea> areas;  // the areas the device can be set to, in the order of ScanArea
+    QList<ScanArea> areas; // the areas the device can be set to, in the order of ScanArea
 };
 
 // What a scan made with the applied settings gives.

@@ -99,7 +99,8 @@ QString AreaLabel(ScanArea area, const DeviceCapabilities &caps)
     const SheetSize covered = AreaOnBed(area, caps.bedWidthMm, caps.bedHeightMm);
     // Many beds stop a fraction of a millimetre short of A4 or Letter; that is not worth a warning.
     constexpr double kNegligibleMm = 0.5;
-    if (covered.widthMm < sheet->widthMm - kNegligibleMm || covered.heightMm < sheet->heightMm - kNegligibleMm)
+    if (covered.widthMm < sheet->widthMm - kNegligibleMm ||
+        covered.heightMm < sheet->heightMm - kNegligibleMm)
         return QStringLiteral("%1（掃描平台放不下整張，只掃描 %2）")
             .arg(PaperName(area), Millimetres(covered.widthMm, covered.heightMm));
     return QStringLiteral("%1（%2）").arg(PaperName(area), Millimetres(sheet->widthMm, sheet->heightMm));
@@ -353,7 +354,8 @@ void SourceDialog::FillSources(const QStringList &sources)
         // Two sources that read alike ("Automatic Document Feeder(left aligned)" and "(centrally
         // aligned)") keep the device's own name beside ours, so each can be told apart.
         const bool alike = labels.count(labels[i]) > 1;
-        m_source->addItem(alike ? QStringLiteral("%1（%2）").arg(labels[i], sources[i]) : labels[i], sources[i]);
+        m_source->addItem(alike ? QStringLiteral("%1（%2）").arg(labels[i], sources[i]) : labels[i],
+                          sources[i]);
     }
     m_source->setCurrentIndex(std::max(0, m_source->findData(m_wanted.source)));
     m_source->setEnabled(true);

@@ -19,9 +19,9 @@ namespace scan
 
 // The scan control's "choose the source" window: the SANE devices (vendor, model, device name)
 // and, for the chosen one, source, colour mode, resolution and scan area, with a plain note of what
-// the device cannot do itself. Listing devices and reading a device's settings run on worker threads, so the window keeps
-// painting and shows that it is busy meanwhile. Fully usable from the keyboard, and every control
-// carries an accessible name.
+// the device cannot do itself. Listing devices and reading a device's settings run on worker threads, so the
+// window keeps painting and shows that it is busy meanwhile. Fully usable from the keyboard, and every
+// control carries an accessible name.
 class SourceDialog : public QDialog
 {
     Q_OBJECT

@@ -12,32 +12,32 @@ namespace printing::cups
 // does not link it: it is loaded by its system name on first use, which the main window makes on a
 // worker while it is built (TPrinter::ListQueuesAhead).
 // Every entry point, named once: the table's members and their lookups are both made from this list.
-#define PARVELA_CUPS_FUNCTIONS(X) \
-    X(cupsCancelDestJob) \
-    X(cupsCopyDestInfo) \
-    X(cupsCreateDestJob) \
-    X(cupsEncryption) \
-    X(cupsEnumDests) \
-    X(cupsFindDestDefault) \
-    X(cupsFinishDestDocument) \
-    X(cupsFreeDestInfo) \
-    X(cupsFreeDests) \
-    X(cupsGetDefault2) \
-    X(cupsGetNamedDest) \
-    X(cupsLastError) \
-    X(cupsLastErrorString) \
-    X(cupsServer) \
-    X(cupsStartDestDocument) \
-    X(cupsWriteRequestData) \
-    X(httpClose) \
-    X(httpConnect2) \
-    X(ippErrorString) \
-    X(ippFindAttribute) \
-    X(ippGetCollection) \
-    X(ippGetInteger) \
-    X(ippGetResolution) \
-    X(ippGetString) \
-    X(ippPort) \
+#define PARVELA_CUPS_FUNCTIONS(X)                                                                            \
+    X(cupsCancelDestJob)                                                                                     \
+    X(cupsCopyDestInfo)                                                                                      \
+    X(cupsCreateDestJob)                                                                                     \
+    X(cupsEncryption)                                                                                        \
+    X(cupsEnumDests)                                                                                         \
+    X(cupsFindDestDefault)                                                                                   \
+    X(cupsFinishDestDocument)                                                                                \
+    X(cupsFreeDestInfo)                                                                                      \
+    X(cupsFreeDests)                                                                                         \
+    X(cupsGetDefault2)                                                                                       \
+    X(cupsGetNamedDest)                                                                                      \
+    X(cupsLastError)                                                                                         \
+    X(cupsLastErrorString)                                                                                   \
+    X(cupsServer)                                                                                            \
+    X(cupsStartDestDocument)                                                                                 \
+    X(cupsWriteRequestData)                                                                                  \
+    X(httpClose)                                                                                             \
+    X(httpConnect2)                                                                                          \
+    X(ippErrorString)                                                                                        \
+    X(ippFindAttribute)                                                                                      \
+    X(ippGetCollection)                                                                                      \
+    X(ippGetInteger)                                                                                         \
+    X(ippGetResolution)                                                                                      \
+    X(ippGetString)                                                                                          \
+    X(ippPort)                                                                                               \
     X(pwgMediaForPWG)
 
 struct Library {

@@ -92,8 +92,8 @@ int ResolutionFrom(ipp_attribute_t *attribute)
 
 void CheckServerReachable()
 {
-    http_t *http = Api().httpConnect2(Api().cupsServer(), Api().ippPort(), nullptr, AF_UNSPEC, Api().cupsEncryption(), 1,
-                                kConnectTimeoutMs, nullptr);
+    http_t *http = Api().httpConnect2(Api().cupsServer(), Api().ippPort(), nullptr, AF_UNSPEC,
+                                      Api().cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
     if (http) {
         Api().httpClose(http);
         return;
@@ -215,12 +215,13 @@ QueueGeometry Geometry(const QString &queueName)
     std::optional<QPageLayout> layout =
         LayoutFromMediaCol(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-col"));
     if (!layout)
-        layout = LayoutFromMedia(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA));
+        layout =
+            LayoutFromMedia(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA));
     // A queue that names no paper (a raw queue) takes the document as it comes.
     if (!layout)
         layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    const int resolution =
-        ResolutionFrom(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution"));
+    const int resolution = ResolutionFrom(
+        Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution"));
     return {*layout, resolution};
 }
 
@@ -228,7 +229,8 @@ QString ServiceMessage()
 {
     const ipp_status_t status = Api().cupsLastError();
     const char *text = Api().cupsLastErrorString();
-    QString message = text && *text ? QString::fromUtf8(text) : QString::fromUtf8(Api().ippErrorString(status));
+    QString message =
+        text && *text ? QString::fromUtf8(text) : QString::fromUtf8(Api().ippErrorString(status));
     // When the scheduler cannot be reached, libcups reports only the socket's errno text.
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         message = texts::ServiceUnavailable().arg(message);

@@ -54,16 +54,17 @@ void CupsSpooler::Spool(const QString &printerName, const QByteArray &document)
     const cups::DestInfoPtr info = cups::QueueInfo(dest.get());
 
     int job = 0;
-    if (Failed(cups::Api().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), &job, "", 0, nullptr)))
+    if (Failed(
+            cups::Api().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), &job, "", 0, nullptr)))
         ThrowServiceMessage();
     JobGuard guard(dest.get(), job);
-    if (cups::Api().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, nullptr, CUPS_FORMAT_PDF, 0,
-                              nullptr, 1) != HTTP_STATUS_CONTINUE)
+    if (cups::Api().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, nullptr,
+                                          CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
         ThrowServiceMessage();
     for (qsizetype offset = 0; offset < document.size(); offset += kChunkBytes) {
         const qsizetype length = std::min(kChunkBytes, document.size() - offset);
         if (cups::Api().cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData() + offset,
-                                 static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
+                                             static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
             cups::Api().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get());
             ThrowServiceMessage();
         }

@@ -73,7 +73,8 @@ class Writer
         for (const qsizetype offset : m_offsets)
             m_document += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
         m_document += "trailer\n<</Size " + QByteArray::number(m_offsets.size() + 1) + " /Root " +
-                      QByteArray::number(root) + " 0 R>>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+                      QByteArray::number(root) + " 0 R>>\nstartxref\n" + QByteArray::number(table) +
+                      "\n%%EOF\n";
         return m_document;
     }
 
@@ -128,12 +129,12 @@ QByteArray PdfPage::Finish() const
     for (const Placed &placed : m_images) {
         const QImage &image = placed.image;
         const bool indexed = image.format() == QImage::Format_Indexed8;
-        const QByteArray colours =
-            indexed ? "[/Indexed /DeviceRGB " + QByteArray::number(image.colorCount() - 1) + " <" +
-                          HexTable(image.colorTable()) + ">]"
-                    : QByteArray("/DeviceRGB");
-        pdf.Stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) + " /Height " +
-                       QByteArray::number(image.height()) + " /ColorSpace " + colours +
+        const QByteArray colours = indexed ? "[/Indexed /DeviceRGB " +
+                                                 QByteArray::number(image.colorCount() - 1) + " <" +
+                                                 HexTable(image.colorTable()) + ">]"
+                                           : QByteArray("/DeviceRGB");
+        pdf.Stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) +
+                       " /Height " + QByteArray::number(image.height()) + " /ColorSpace " + colours +
                        " /BitsPerComponent 8 /Filter /FlateDecode",
                    Deflated(Samples(image, indexed ? 1 : 3)));
     }

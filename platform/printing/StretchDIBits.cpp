@@ -102,8 +102,8 @@ QImage ToImage(const InfoHeader &header, const std::uint8_t *info, const std::ui
     }
     const std::size_t stride = static_cast<std::size_t>(raster::RowStride(
         static_cast<std::uint64_t>(header.width), static_cast<unsigned>(header.bitsPerPixel)));
-    const std::size_t rowBytes = static_cast<std::size_t>(
-        raster::RowBytes(static_cast<std::uint64_t>(header.width), static_cast<unsigned>(header.bitsPerPixel)));
+    const std::size_t rowBytes = static_cast<std::size_t>(raster::RowBytes(
+        static_cast<std::uint64_t>(header.width), static_cast<unsigned>(header.bitsPerPixel)));
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t *source = bits + static_cast<std::size_t>(bottomUp ? rows - 1 - y : y) * stride;
         std::uint8_t *target = image.scanLine(y);

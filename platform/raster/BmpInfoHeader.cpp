@@ -29,8 +29,8 @@ BmpInfoHeader InfoHeaderOf(const DibFormat &format)
     header.hasMasks = HasOwnMasks(format);
     header.compression =
         static_cast<std::uint32_t>(header.hasMasks ? BmpCompression::BitFields : BmpCompression::Rgb);
-    header.imageSize =
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(format.Stride()) * static_cast<std::uint64_t>(format.height));
+    header.imageSize = static_cast<std::uint32_t>(static_cast<std::uint64_t>(format.Stride()) *
+                                                  static_cast<std::uint64_t>(format.height));
     header.masks = format.masks;
     header.colorsUsed = TableEntries(format);
     return header;
@@ -38,17 +38,17 @@ BmpInfoHeader InfoHeaderOf(const DibFormat &format)
 
 void WriteBmpInfoHeader(const BmpInfoHeader &header, LittleEndianWriter &out)
 {
-    out.U32(kBmpInfoHeaderSize);                           // header size
-    out.I32(static_cast<std::int32_t>(header.width));      // width
-    out.I32(static_cast<std::int32_t>(header.height));     // height, negative: top row first
-    out.U16(header.planes);                                // planes
-    out.U16(header.bitsPerPixel);                          // bits per pixel
-    out.U32(header.compression);                           // compression
-    out.U32(header.imageSize);                             // image size
-    out.I32(header.pixelsPerMeterX);                       // horizontal resolution
-    out.I32(header.pixelsPerMeterY);                       // vertical resolution
-    out.U32(header.colorsUsed);                            // colours used
-    out.U32(header.importantColors);                       // important colours
+    out.U32(kBmpInfoHeaderSize);                       // header size
+    out.I32(static_cast<std::int32_t>(header.width));  // width
+    out.I32(static_cast<std::int32_t>(header.height)); // height, negative: top row first
+    out.U16(header.planes);                            // planes
+    out.U16(header.bitsPerPixel);                      // bits per pixel
+    out.U32(header.compression);                       // compression
+    out.U32(header.imageSize);                         // image size
+    out.I32(header.pixelsPerMeterX);                   // horizontal resolution
+    out.I32(header.pixelsPerMeterY);                   // vertical resolution
+    out.U32(header.colorsUsed);                        // colours used
+    out.U32(header.importantColors);                   // important colours
     if (header.compression == static_cast<std::uint32_t>(BmpCompression::BitFields)) {
         out.U32(header.masks.red);
         out.U32(header.masks.green);

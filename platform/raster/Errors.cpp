@@ -5,7 +5,8 @@
 namespace raster
 {
 
-FileOpenError::FileOpenError(const std::string &fileName, int code) : Error("Cannot open file " + fileName, code)
+FileOpenError::FileOpenError(const std::string &fileName, int code)
+    : Error("Cannot open file " + fileName, code)
 {
 }
 
@@ -21,7 +22,8 @@ ReadError::ReadError() : Error("Stream read error") {}
 WriteError::WriteError(int code) : Error("Stream write error", code) {}
 
 SystemError::SystemError(int code)
-    : Error("System Error.  Code: " + std::to_string(code) + ".\n" + std::system_category().message(code), code)
+    : Error("System Error.  Code: " + std::to_string(code) + ".\n" + std::system_category().message(code),
+            code)
 {
 }
 

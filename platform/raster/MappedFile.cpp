@@ -70,7 +70,8 @@ void CatchBusErrors()
 }
 
 // Kept out of line, so that nothing it changes lives in the frame a fault jumps back to.
-[[gnu::noinline]] void CopyRows(const std::uint8_t *in, std::size_t step, int count, std::size_t size, std::uint8_t *out)
+[[gnu::noinline]] void CopyRows(const std::uint8_t *in, std::size_t step, int count, std::size_t size,
+                                std::uint8_t *out)
 {
     for (int i = 0; i < count; ++i, in += step, out += size)
         std::memcpy(out, in, size);

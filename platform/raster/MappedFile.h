@@ -28,7 +28,8 @@ class MappedFile
     // Copies `size` bytes from each of `count` places, the first at `from` (counted from the mapped
     // offset) and each `step` after the one before, to `out` one after another. Every place must lie
     // within the mapped bytes. Throws ReadError when the file no longer holds them.
-    void CopyStrided(std::size_t from, std::size_t step, int count, std::size_t size, std::uint8_t *out) const;
+    void CopyStrided(std::size_t from, std::size_t step, int count, std::size_t size,
+                     std::uint8_t *out) const;
 
   private:
     MappedFile(void *mapping, std::size_t mappingBytes, const std::uint8_t *data, std::size_t bytes);

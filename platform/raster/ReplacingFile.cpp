@@ -52,8 +52,7 @@ ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
         char resolved[PATH_MAX];
         struct stat linked {
         };
-        if (link == Link::Follow && realpath(fileName.c_str(), resolved) &&
-            stat(resolved, &linked) == 0) {
+        if (link == Link::Follow && realpath(fileName.c_str(), resolved) && stat(resolved, &linked) == 0) {
             m_target = resolved;
             status = linked;
         } else {
@@ -178,8 +177,8 @@ void ReplacingFile::CopyOverTarget()
         if (got <= 0)
             throw WriteError(got < 0 ? errno : EIO);
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = pwrite(m_targetFd, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                       offset + done);
+            const ssize_t put =
+                pwrite(m_targetFd, buffer.data() + done, static_cast<std::size_t>(got - done), offset + done);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)

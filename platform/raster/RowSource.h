@@ -30,7 +30,8 @@ class RowSlices
     // Bytes [offset, offset + size) of storage rows [first, first + count), one row's after another in
     // out; rows may be asked for in any order and as often as needed. Rows the data does not hold read
     // as zero.
-    virtual void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) = 0;
+    virtual void CopySlices(int first, int count, std::size_t offset, std::size_t size,
+                            std::uint8_t *out) = 0;
 };
 
 // The rows of a raster as stored, handed out one at a time so that a raster can be drawn straight

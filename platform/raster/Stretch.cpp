@@ -226,7 +226,8 @@ class ShortSpans
         return true;
     }
 
-    void Classify(const std::uint8_t *anyOne, const std::uint8_t *allOne, std::uint8_t *out, AndIndexes indexes)
+    void Classify(const std::uint8_t *anyOne, const std::uint8_t *allOne, std::uint8_t *out,
+                  AndIndexes indexes)
     {
         Spread(anyOne, m_any.data());
         Spread(allOne, m_all.data());
@@ -237,7 +238,8 @@ class ShortSpans
             if (length > 1)
                 Widen(m_any.data(), m_all.data(), positions);
             if (const int slot = m_slotOfLength[length]; slot >= 0)
-                Code(m_any.data(), m_all.data(), m_codes.data() + std::size_t(slot) * (m_spread + 8), positions);
+                Code(m_any.data(), m_all.data(), m_codes.data() + std::size_t(slot) * (m_spread + 8),
+                     positions);
         }
         const std::uint8_t lookup[3] = {indexes.zero, indexes.mixed, indexes.one};
         Look(m_codes.data(), m_index.data(), lookup, out, m_index.size());
@@ -471,63 +473,64 @@ void Stretcher::AndOneBit()
     ShortSpans shortSpans;
     const bool allShort = shortSpans.Prepare(spans, m_source.width);
 
-    FillRows([this](int y) { return StorageSpan(y); },
-             [&](AxisMap::Span rows, std::uint8_t *out) {
-                 bool data = false;
-                 bool zeroRow = false;
-                 bool restZero = false;
-                 for (int r = rows.begin; r < rows.end; ++r) {
-                     const SourceRow row = m_rows.Row(r);
-                     if (row.state != RowState::Data) {
-                         zeroRow = true;
-                         restZero = row.state == RowState::ZeroToEnd;
-                         if (restZero)
-                             break;
-                         continue;
-                     }
-                     if (!data) {
-                         std::memcpy(anyOne.data(), row.bytes, stride);
-                         std::memcpy(allOne.data(), row.bytes, stride);
-                         data = true;
-                         continue;
-                     }
-                     Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
-                 }
-                 if (!data) {
-                     std::memset(out, zeroIndex, n);
-                     return restZero;
-                 }
-                 if (zeroRow)
-                     std::memset(allOne.data(), 0, stride);
-                 // Paper across the whole band, or ink, is common in a scan, and every block of it takes the
-                 // same index.
-                 const auto width = static_cast<std::uint32_t>(m_source.width);
-                 if (AllBitsSet(allOne.data(), 0, width)) {
-                     std::memset(out, oneIndex, n);
-                     return restZero;
-                 }
-                 if (!AnyBitSet(anyOne.data(), 0, width)) {
-                     std::memset(out, zeroIndex, n);
-                     return restZero;
-                 }
-                 if (allShort) {
-                     shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
-                     return restZero;
-                 }
-                 if (narrow) {
-                     ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
-                                   {zeroIndex, oneIndex, mixedIndex}, n);
-                     return restZero;
-                 }
-                 for (std::size_t i = 0; i < n; ++i) {
-                     const auto begin = static_cast<std::uint32_t>(spans[i].begin);
-                     const auto end = static_cast<std::uint32_t>(spans[i].end);
-                     out[i] = AllBitsSet(allOne.data(), begin, end)  ? oneIndex
-                              : AnyBitSet(anyOne.data(), begin, end) ? mixedIndex
-                                                                     : zeroIndex;
-                 }
-                 return restZero;
-             });
+    FillRows(
+        [this](int y) { return StorageSpan(y); },
+        [&](AxisMap::Span rows, std::uint8_t *out) {
+            bool data = false;
+            bool zeroRow = false;
+            bool restZero = false;
+            for (int r = rows.begin; r < rows.end; ++r) {
+                const SourceRow row = m_rows.Row(r);
+                if (row.state != RowState::Data) {
+                    zeroRow = true;
+                    restZero = row.state == RowState::ZeroToEnd;
+                    if (restZero)
+                        break;
+                    continue;
+                }
+                if (!data) {
+                    std::memcpy(anyOne.data(), row.bytes, stride);
+                    std::memcpy(allOne.data(), row.bytes, stride);
+                    data = true;
+                    continue;
+                }
+                Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
+            }
+            if (!data) {
+                std::memset(out, zeroIndex, n);
+                return restZero;
+            }
+            if (zeroRow)
+                std::memset(allOne.data(), 0, stride);
+            // Paper across the whole band, or ink, is common in a scan, and every block of it takes the
+            // same index.
+            const auto width = static_cast<std::uint32_t>(m_source.width);
+            if (AllBitsSet(allOne.data(), 0, width)) {
+                std::memset(out, oneIndex, n);
+                return restZero;
+            }
+            if (!AnyBitSet(anyOne.data(), 0, width)) {
+                std::memset(out, zeroIndex, n);
+                return restZero;
+            }
+            if (allShort) {
+                shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
+                return restZero;
+            }
+            if (narrow) {
+                ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
+                              {zeroIndex, oneIndex, mixedIndex}, n);
+                return restZero;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto begin = static_cast<std::uint32_t>(spans[i].begin);
+                const auto end = static_cast<std::uint32_t>(spans[i].end);
+                out[i] = AllBitsSet(allOne.data(), begin, end)  ? oneIndex
+                         : AnyBitSet(anyOne.data(), begin, end) ? mixedIndex
+                                                                : zeroIndex;
+            }
+            return restZero;
+        });
 }
 
 void Stretcher::Blocks(StretchMode mode)

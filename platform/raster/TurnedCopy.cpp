@@ -70,10 +70,13 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
               "pixel 1 of row 7 becomes pixel 7 of row 1");
 
 // Eight rows of eight bytes turned about their diagonal: byte j of row i becomes byte i of row j.
-[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
+[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in,
+                                                  const std::array<std::uint8_t *, 8> &out)
 {
 #if defined(__SSE2__)
-    const auto load = [&](std::size_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i])); };
+    const auto load = [&](std::size_t i) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i]));
+    };
     const __m128i pairs01 = _mm_unpacklo_epi8(load(0), load(1));
     const __m128i pairs23 = _mm_unpacklo_epi8(load(2), load(3));
     const __m128i pairs45 = _mm_unpacklo_epi8(load(4), load(5));
@@ -100,7 +103,8 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
 // The same for eight rows of eight three-byte pixels. A pixel is moved as four bytes, the fourth
 // overwritten by the next pixel of its new row; the last of each row is moved alone, so that nothing
 // outside the block changes. So each row of in must have a byte to read after its eighth pixel.
-void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std::array<std::uint8_t *, 8> &out)
+void TransposePixels24(const std::array<const std::uint8_t *, 8> &in,
+                       const std::array<std::uint8_t *, 8> &out)
 {
     for (std::size_t i = 0; i < 7; ++i)
         for (std::size_t j = 0; j < 8; ++j) {
@@ -114,7 +118,8 @@ void TransposePixels24(const std::array<const std::uint8_t *, 8> &in, const std:
 
 std::size_t PackedBytes(int pixels, int bits)
 {
-    return static_cast<std::size_t>(RowBytes(static_cast<std::uint64_t>(pixels), static_cast<unsigned>(bits)));
+    return static_cast<std::size_t>(
+        RowBytes(static_cast<std::uint64_t>(pixels), static_cast<unsigned>(bits)));
 }
 
 // Source rows in the new file's pixel format: packed bits, one byte a pixel, or blue, green, red.
@@ -158,8 +163,7 @@ class TurnedWriter
         : m_openRows(openRows), m_source(source), m_turns(quarterTurns),
           m_format(TurnedFormat(source, quarterTurns)), m_normaliser(source, m_format.bitsPerPixel), m_fd(fd),
           m_stride(m_format.Stride()), m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)),
-          m_outRowBytes(PackedBytes(m_format.width, m_format.bitsPerPixel)),
-          m_bandBytes(bandBytes)
+          m_outRowBytes(PackedBytes(m_format.width, m_format.bitsPerPixel)), m_bandBytes(bandBytes)
     {
         m_pixelOffset = WriteBitmapHeadersAt(m_format, {}, m_fd);
     }
@@ -323,7 +327,8 @@ class TurnedWriter
             const std::size_t sliceOffset = std::size_t(sliceStart) * Bits / 8;
             // Every pixel of the stripe is spread from a tile; only the rows' padding is left to clear.
             for (std::size_t row = 0; row < std::size_t(end - first); ++row)
-                std::fill_n(stripe.data() + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes, std::uint8_t{0});
+                std::fill_n(stripe.data() + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes,
+                            std::uint8_t{0});
             if (!slices && end != outHeight)
                 rows = m_openRows();
 
@@ -335,10 +340,11 @@ class TurnedWriter
                 GatherTile(*rows, slices, firstStored, highX - lowX + 1, sliceOffset, sliceBytes, normalised,
                            tile.data());
                 for (int x = lowX; x <= highX; ++x)
-                    tileLine[std::size_t(x - lowX)] = tile.data() + std::size_t(storageOf(x) - firstStored) * sliceBytes;
+                    tileLine[std::size_t(x - lowX)] =
+                        tile.data() + std::size_t(storageOf(x) - firstStored) * sliceBytes;
                 if constexpr (Bits == 1)
-                    SpreadBitTile<OneQuarter>(tileLine.data(), sliceBytes, sliceStart, lowX, highX, first, end,
-                                              columns.data(), stripe.data());
+                    SpreadBitTile<OneQuarter>(tileLine.data(), sliceBytes, sliceStart, lowX, highX, first,
+                                              end, columns.data(), stripe.data());
                 else
                     SpreadByteTile<Bits, OneQuarter>(tileLine.data(), sliceStart, lowX, highX, first, end,
                                                      stripe.data());
@@ -375,8 +381,8 @@ class TurnedWriter
     // made at a time, a block of 8 x 8 pixels transposed at once; the last few rows and columns a pixel
     // at a time.
     template <int Bits, bool OneQuarter>
-    void SpreadByteTile(const std::uint8_t *const *line, int sliceStart, int lowX, int highX, int first, int end,
-                        std::uint8_t *stripe) const
+    void SpreadByteTile(const std::uint8_t *const *line, int sliceStart, int lowX, int highX, int first,
+                        int end, std::uint8_t *stripe) const
     {
         constexpr std::size_t Bytes = Bits / 8;
         const int blockEnd = lowX + (highX - lowX + 1) / 8 * 8;
@@ -388,7 +394,8 @@ class TurnedWriter
         int y = first;
         for (; end - y >= 8; y += 8) {
             // Rows y to y + 7 take source pixels from the lowest of them upwards, or downwards.
-            const std::size_t lowest = std::size_t(SliceIndex<OneQuarter>(OneQuarter ? y : y + 7, sliceStart));
+            const std::size_t lowest =
+                std::size_t(SliceIndex<OneQuarter>(OneQuarter ? y : y + 7, sliceStart));
             std::array<std::uint8_t *, 8> rowStart;
             for (std::size_t j = 0; j < 8; ++j)
                 rowStart[j] = rowOut(OneQuarter ? y + int(j) : y + 7 - int(j));
@@ -531,7 +538,7 @@ class TurnedWriter
     RowNormaliser m_normaliser;
     int m_fd;
     std::size_t m_stride;
-    std::size_t m_rowBytes; // of a normalised source row
+    std::size_t m_rowBytes;    // of a normalised source row
     std::size_t m_outRowBytes; // of a row of the new file, without its padding
     // A quarter turn writes each band as one short run in every row of the new file, so larger bands
     // mean fewer, longer writes.

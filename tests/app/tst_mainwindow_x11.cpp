@@ -228,13 +228,14 @@ class MainWindowX11Test : public QObject
                  std::optional(QStringLiteral("Parvela")));
         Scanned();
         QString dialogTitle;
-        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
-                                            [&dialogTitle](QWidget *dialog) {
-                                                dialogTitle = Xdotool({QStringLiteral("getwindowname"),
-                                                                       QString::number(dialog->winId())})
-                                                                  .value_or(QString());
-                                                PressEscape(dialog);
-                                            });
+        const DialogWatch watch =
+            WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                      [&dialogTitle](QWidget *dialog) {
+                          dialogTitle =
+                              Xdotool({QStringLiteral("getwindowname"), QString::number(dialog->winId())})
+                                  .value_or(QString());
+                          PressEscape(dialog);
+                      });
         TypeOnTheServer(QStringLiteral("F6"));
         QTRY_VERIFY(watch.Acted());
         QCOMPARE(dialogTitle, QStringLiteral("另存已掃描檔為"));

@@ -287,9 +287,8 @@ class FaultsTest : public ScanningWindowTest
         QTest::newRow("the queue refuses jobs")
             << QStringList{QStringLiteral("cupsreject")}
             << QStringLiteral("Destination \"FileA4\" is not accepting jobs.");
-        QTest::newRow("the queue was deleted")
-            << QStringList{QStringLiteral("lpadmin"), QStringLiteral("-x")}
-            << QStringLiteral("Printer selected is not valid.");
+        QTest::newRow("the queue was deleted") << QStringList{QStringLiteral("lpadmin"), QStringLiteral("-x")}
+                                               << QStringLiteral("Printer selected is not valid.");
     }
     void printerLostAfterStartUpIsReported()
     {
@@ -486,7 +485,8 @@ class FaultsTest : public ScanningWindowTest
         QTest::newRow("a link, then F6") << int(Replacement::Link) << int(Qt::Key_F6) << none;
         QTest::newRow("a link, then F5") << int(Replacement::Link) << int(Qt::Key_F5) << none;
         QTest::newRow("a link, then F2") << int(Replacement::Link) << int(Qt::Key_F2) << none;
-        QTest::newRow("a link to nothing, then F2") << int(Replacement::LinkToNothing) << int(Qt::Key_F2) << none;
+        QTest::newRow("a link to nothing, then F2")
+            << int(Replacement::LinkToNothing) << int(Qt::Key_F2) << none;
     }
     void workingFileReplacedBehindTheProgram()
     {

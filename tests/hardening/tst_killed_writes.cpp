@@ -526,7 +526,8 @@ class KilledWritesTest : public QObject
         QVERIFY2(pending.isEmpty(), qPrintable(QStringList(pending.values()).join(u' ')));
         std::printf("%s\n  %d kills in %.1f s, %d inside a command taking %.1f ms when not killed; %d left a "
                     "hidden name that the next command removed\n",
-                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs, hidden);
+                    QTest::currentDataTag(), kills, elapsed.elapsed() / 1000.0, insideCommand, commandMs,
+                    hidden);
         std::fflush(stdout);
     }
 };

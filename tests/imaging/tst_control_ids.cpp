@@ -12,8 +12,7 @@
 namespace
 {
 
-template <typename System, typename Control>
-constexpr bool Same(System system, Control control)
+template <typename System, typename Control> constexpr bool Same(System system, Control control)
 {
     return static_cast<automation::DispId>(system) == static_cast<automation::DispId>(control);
 }
@@ -45,12 +44,14 @@ class ControlIdsTest : public QObject
         QTest::addColumn<QUuid>("system");
         QTest::addColumn<QUuid>("control");
         QTest::newRow("scan control's class") << ScanLibCtl_TLB::CLASS_ImgScan << scan::ClassId;
-        QTest::newRow("scan control's dispatch interface") << ScanLibCtl_TLB::DIID__DImgScan << scan::DispatchIid;
+        QTest::newRow("scan control's dispatch interface")
+            << ScanLibCtl_TLB::DIID__DImgScan << scan::DispatchIid;
         QTest::newRow("scan control's events") << ScanLibCtl_TLB::DIID__DImgScanEvents << scan::EventIid;
         QTest::newRow("edit control's class") << ImgeditLibCtl_TLB::CLASS_ImgEdit << imgedit::ClassId;
         QTest::newRow("edit control's dispatch interface")
             << ImgeditLibCtl_TLB::DIID__DImgEdit << imgedit::DispatchIid;
-        QTest::newRow("edit control's events") << ImgeditLibCtl_TLB::DIID__DImgEditEvents << imgedit::EventIid;
+        QTest::newRow("edit control's events")
+            << ImgeditLibCtl_TLB::DIID__DImgEditEvents << imgedit::EventIid;
     }
 
     void systemAndControlNameTheSameIds()

@@ -18,10 +18,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -48,7 +48,8 @@ constexpr Spot kBottomRight{195, 280};
 // Any device of the folder: the first by name; empty when there is none.
 QString AnyDevice()
 {
-    const QStringList files = QDir(ScannersFolder()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(ScannersFolder()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     return files.isEmpty() ? QString() : "replay:" + QFileInfo(files.front()).completeBaseName();
 }
 
@@ -153,7 +154,10 @@ class RealScannersTest : public ScanningWindowTest
                 auto *devices = dialog->findChild<QTreeWidget *>(QStringLiteral("devices"));
                 QList<QTreeWidgetItem *> row;
                 (void)QTest::qWaitFor(
-                    [&] { return !(row = devices->findItems(device, Qt::MatchExactly, DeviceNameColumn)).isEmpty(); },
+                    [&] {
+                        return !(row = devices->findItems(device, Qt::MatchExactly, DeviceNameColumn))
+                                    .isEmpty();
+                    },
                     30000);
                 if (row.isEmpty())
                     return QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
@@ -162,8 +166,8 @@ class RealScannersTest : public ScanningWindowTest
                 QTest::mouseClick(devices->viewport(), Qt::LeftButton, {},
                                   devices->visualItemRect(row.front()).center());
                 QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-                (void)QTest::qWaitFor([&] { return ok->isEnabled() && devices->currentItem() == row.front(); },
-                                      30000);
+                (void)QTest::qWaitFor(
+                    [&] { return ok->isEnabled() && devices->currentItem() == row.front(); }, 30000);
                 offered.listed = devices->currentItem() == row.front();
                 offered.vendor = row.front()->text(0);
                 offered.model = row.front()->text(1);
@@ -174,7 +178,8 @@ class RealScannersTest : public ScanningWindowTest
                 auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("mode"));
                 mode->setFocus();
                 QTest::keyClick(mode, Qt::Key_End);
-                if (auto *note = dialog->findChild<QLabel *>(QStringLiteral("note")); note && note->isVisible())
+                if (auto *note = dialog->findChild<QLabel *>(QStringLiteral("note"));
+                    note && note->isVisible())
                     offered.lineartNote = note->text();
                 QTest::mouseClick(ok, Qt::LeftButton);
             });
@@ -232,7 +237,8 @@ class RealScannersTest : public ScanningWindowTest
         for (int dpi : offered.resolutions)
             QVERIFY2(allowed.Allows(dpi) && dpi <= kOfferedCap, qPrintable(QString::number(dpi)));
         for (int dpi : allowed.listed)
-            QVERIFY2(dpi > kOfferedCap || offered.resolutions.contains(dpi), qPrintable(QString::number(dpi)));
+            QVERIFY2(dpi > kOfferedCap || offered.resolutions.contains(dpi),
+                     qPrintable(QString::number(dpi)));
         int dpi = offered.resolutions.front();
         for (int choice : offered.resolutions) {
             if (std::abs(choice - kWantedDpi) < std::abs(dpi - kWantedDpi))
@@ -313,7 +319,8 @@ class RealScannersTest : public ScanningWindowTest
         const int rampTop = int(std::lround(160.0 / 297.0 * kPageHeight));
         const int column = int(std::lround(25.0 / 210.0 * kPageWidth));
         QCOMPARE(qGray(page.pixel(0, 0)) < 64, fills);
-        QCOMPARE(qGray(page.pixel(column, rampTop - 2)) > 192 && qGray(page.pixel(column, rampTop + 1)) < 64, fills);
+        QCOMPARE(qGray(page.pixel(column, rampTop - 2)) > 192 && qGray(page.pixel(column, rampTop + 1)) < 64,
+                 fills);
     }
 
     // What real devices do wrong, played by the replay backend: what passes in a moment passes
@@ -327,10 +334,14 @@ class RealScannersTest : public ScanningWindowTest
         QTest::addColumn<int>("lines");       // of the new page; 0: any
         QTest::newRow("busy when opened, twice") << QByteArray("open-busy=2") << QString() << 0;
         QTest::newRow("busy when started, twice") << QByteArray("start-busy=2") << QString() << 0;
-        QTest::newRow("busy for good") << QByteArray("start-busy=1000") << QStringLiteral("掃描器忙碌中") << 0;
-        QTest::newRow("busy for good when opened") << QByteArray("open-busy=1000") << QStringLiteral("掃描器忙碌中") << 0;
-        QTest::newRow("empty feeder") << QByteArray("start=no-docs") << QStringLiteral("送紙器中沒有文件") << 0;
-        QTest::newRow("cover open at the start") << QByteArray("start=cover-open") << QStringLiteral("蓋子") << 0;
+        QTest::newRow("busy for good")
+            << QByteArray("start-busy=1000") << QStringLiteral("掃描器忙碌中") << 0;
+        QTest::newRow("busy for good when opened")
+            << QByteArray("open-busy=1000") << QStringLiteral("掃描器忙碌中") << 0;
+        QTest::newRow("empty feeder")
+            << QByteArray("start=no-docs") << QStringLiteral("送紙器中沒有文件") << 0;
+        QTest::newRow("cover open at the start")
+            << QByteArray("start=cover-open") << QStringLiteral("蓋子") << 0;
         QTest::newRow("jammed at the start") << QByteArray("start=jammed") << QStringLiteral("卡紙") << 0;
         QTest::newRow("cover opened mid-page") << QByteArray("mid=cover-open") << QStringLiteral("蓋子") << 0;
         QTest::newRow("jammed mid-page") << QByteArray("mid=jammed") << QStringLiteral("卡紙") << 0;
@@ -350,7 +361,8 @@ class RealScannersTest : public ScanningWindowTest
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(oldPage);
         old.close();
-        const QStringList folderBefore = QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QStringList folderBefore =
+            QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::Hidden);
 
         qputenv("PARVELA_REPLAY_FAULTS", faults);
         ModalWatcher boxes;
@@ -377,7 +389,8 @@ class RealScannersTest : public ScanningWindowTest
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), oldPage);
         }
-        QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::Hidden), folderBefore);
+        QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::Hidden),
+                 folderBefore);
         // And the program goes on: the next scan works.
         ModalWatcher next;
         Press(Qt::Key_F2);

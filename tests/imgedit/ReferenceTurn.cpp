@@ -22,7 +22,8 @@ raster::ColorTable TableOf(const QImage &image)
         return table;
     }
     for (const QRgb color : image.colorTable())
-        table.push_back({std::uint8_t(qBlue(color)), std::uint8_t(qGreen(color)), std::uint8_t(qRed(color)), 0});
+        table.push_back(
+            {std::uint8_t(qBlue(color)), std::uint8_t(qGreen(color)), std::uint8_t(qRed(color)), 0});
     return table;
 }
 
@@ -49,7 +50,8 @@ QPoint SourceOf(int quarters, int x, int y, int w, int h)
 
 } // namespace
 
-void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientation, const std::string &fileName)
+void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientation,
+                    const std::string &fileName)
 {
     const bool swaps = orientation.SwapsSides();
     raster::DibFormat format;

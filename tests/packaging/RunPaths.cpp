@@ -19,7 +19,9 @@ bool IsLinkedElf(const QString &fileName)
     const QByteArray header = file.read(18);
     constexpr char ExecutableType = 2;
     constexpr char SharedObjectType = 3;
-    return header.size() == 18 && header.startsWith("\x7f" "ELF") &&
+    return header.size() == 18 &&
+           header.startsWith("\x7f"
+                             "ELF") &&
            (header[16] == ExecutableType || header[16] == SharedObjectType) && header[17] == 0;
 }
 
@@ -56,8 +58,9 @@ QStringList RunPathFaults(const QString &root)
             for (const QString &entry : match.captured(2).split(QLatin1Char(':')))
                 judged.append(Judge(entry));
             judged.removeDuplicates();
-            faults.append(QStringLiteral("%1: %2 [%3]: %4")
-                              .arg(file, match.captured(1), match.captured(2), judged.join(QStringLiteral("; "))));
+            faults.append(
+                QStringLiteral("%1: %2 [%3]: %4")
+                    .arg(file, match.captured(1), match.captured(2), judged.join(QStringLiteral("; "))));
         }
     }
     return faults;
@@ -76,7 +79,8 @@ QString LoadedFrom(const QString &program, const QString &library, const QString
     process.start(program, {});
     process.waitForFinished();
     output = QString::fromLocal8Bit(process.readAll());
-    const QRegularExpression line(QStringLiteral(R"(^\s*%1 => (\S+))").arg(QRegularExpression::escape(library)),
-                                  QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral(R"(^\s*%1 => (\S+))").arg(QRegularExpression::escape(library)),
+        QRegularExpression::MultilineOption);
     return line.match(output).captured(1);
 }

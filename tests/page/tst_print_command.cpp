@@ -1,8 +1,8 @@
 // F5 and the printer choice through the real main window, against the private print server of the
 // test command: the remembered printer, the settings file, and the printed page read back.
 
-#include "Unit1.h"
 #include "TestFiles.h"
+#include "Unit1.h"
 
 #include "ScannedPage.h"
 
@@ -151,23 +151,24 @@ class PrintCommandTest : public QObject
         const QStringList clear{"click", "key:SelectAll"};
 
         QTest::newRow("typing the start of a name chooses that printer")
-            << none << clear + QStringList{"type:FileL"} << LetterQueue << LetterQueue << letter << LetterQueue;
+            << none << clear + QStringList{"type:FileL"} << LetterQueue << LetterQueue << letter
+            << LetterQueue;
         QTest::newRow("typed in another letter case, the entry shows in its own")
-            << none << clear + QStringList{"type:FILEl"} << LetterQueue << LetterQueue << letter << LetterQueue;
+            << none << clear + QStringList{"type:FILEl"} << LetterQueue << LetterQueue << letter
+            << LetterQueue;
         QTest::newRow("typing on within the same entry writes nothing more")
             << none << clear + QStringList{"type:F", "forget", "type:ile"} << A4Queue << A4Queue << none
             << QString();
         QTest::newRow("typing that moves to another entry writes it")
-            << none << clear + QStringList{"type:F", "forget", "type:ileL"} << LetterQueue << LetterQueue << letter
-            << QString();
+            << none << clear + QStringList{"type:F", "forget", "type:ileL"} << LetterQueue << LetterQueue
+            << letter << QString();
         QTest::newRow("Backspace after a completion leaves no entry: the default")
             << letter << clear + QStringList{"type:FileL", "key:Backspace"} << A4Queue << "FileL" << a4
             << A4Queue;
         QTest::newRow("text that begins no entry: the default")
             << letter << clear + QStringList{"type:zz"} << A4Queue << "zz" << a4 << QString();
-        QTest::newRow("arrow keys in the closed box")
-            << none << QStringList{"click", "key:Down", "key:Down"} << LetterQueue << LetterQueue << letter
-            << LetterQueue;
+        QTest::newRow("arrow keys in the closed box") << none << QStringList{"click", "key:Down", "key:Down"}
+                                                      << LetterQueue << LetterQueue << letter << LetterQueue;
         QTest::newRow("a pick with the mouse in the open list")
             << none << QStringList{"pick:FileLetter"} << LetterQueue << LetterQueue << letter << LetterQueue;
         QTest::newRow("the entry already current picked again is written again")
@@ -179,7 +180,8 @@ class PrintCommandTest : public QObject
                 << remembered << QStringList{"focus:Button9", "key:Tab", "key:Tab"} << current << current
                 << remembered << QString();
             QTest::addRow("click in and out, remembered printer %s", what)
-                << remembered << QStringList{"click", "leave"} << current << current << remembered << QString();
+                << remembered << QStringList{"click", "leave"} << current << current << remembered
+                << QString();
         }
     }
     void changesTheUserMakesInTheBox()

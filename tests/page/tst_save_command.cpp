@@ -1,8 +1,8 @@
 // F6 through the real main window and image edit control: the dialog driven with keys, the saved
 // page's layout and pixels, and what survives each failure.
 
-#include "Unit1.h"
 #include "TestFiles.h"
+#include "Unit1.h"
 
 #include "BmpWriter.h"
 #include "PageFitting.h"
@@ -126,22 +126,23 @@ class SaveCommandTest : public QObject
         QString title, nameField, filter, suffix;
         QStringList filters;
         bool saving = false, noOverwriteQuestion = false, sizable = false, modal = false;
-        const DialogWatch watch =
-            WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); }, [&](QWidget *d) {
-                auto *dialog = qobject_cast<QFileDialog *>(d);
-                if (dialog) {
-                    title = dialog->windowTitle();
-                    filters = dialog->nameFilters();
-                    filter = dialog->selectedNameFilter();
-                    suffix = dialog->defaultSuffix();
-                    nameField = NameFieldText(dialog);
-                    saving = dialog->acceptMode() == QFileDialog::AcceptSave;
-                    noOverwriteQuestion = dialog->testOption(QFileDialog::DontConfirmOverwrite);
-                    sizable = dialog->isSizeGripEnabled();
-                    modal = dialog->isModal();
-                }
-                PressEscape(d);
-            });
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [&](QWidget *d) {
+                                                auto *dialog = qobject_cast<QFileDialog *>(d);
+                                                if (dialog) {
+                                                    title = dialog->windowTitle();
+                                                    filters = dialog->nameFilters();
+                                                    filter = dialog->selectedNameFilter();
+                                                    suffix = dialog->defaultSuffix();
+                                                    nameField = NameFieldText(dialog);
+                                                    saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+                                                    noOverwriteQuestion =
+                                                        dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                                                    sizable = dialog->isSizeGripEnabled();
+                                                    modal = dialog->isModal();
+                                                }
+                                                PressEscape(d);
+                                            });
         Press(Qt::Key_F6);
         QVERIFY(watch.Acted());
         QCOMPARE(title, QStringLiteral("另存已掃描檔為"));

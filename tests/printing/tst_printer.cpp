@@ -4,11 +4,11 @@
 
 #include "Device.h"
 #include "Error.h"
+#include "ErrorOf.h"
 #include "Printer.h"
 #include "Spooler.h"
 #include "StretchDIBits.h"
 #include "Texts.h"
-#include "ErrorOf.h"
 
 #include "DialogDriver.h"
 #include "HoldingSpooler.h"
@@ -170,8 +170,8 @@ void PrinterTest::defaultPrinter_data()
     // The window asks for the list ahead, on a worker; the answers must be those asked when needed.
     for (const bool ahead : {false, true}) {
         const auto row = [ahead](const char *name) {
-            return &QTest::newRow(qPrintable(QString::fromUtf8(name) +
-                                             (ahead ? QStringLiteral(", asked ahead") : QString())));
+            return &QTest::newRow(
+                qPrintable(QString::fromUtf8(name) + (ahead ? QStringLiteral(", asked ahead") : QString())));
         };
         *row("the CUPS default is current at start")
             << Server::Shared << QByteArray() << QByteArray() << all << kIndexA4 << QString() << ahead;
@@ -179,16 +179,16 @@ void PrinterTest::defaultPrinter_data()
             << Server::Shared << QByteArray("fileletter") << QByteArray() << all << kIndexLetter << QString()
             << ahead;
         *row("the user's lpoptions default, an instance, names its queue, and the instance is not listed")
-            << Server::Shared << QByteArray() << QByteArray("Dest FileSpare/two\nDefault FileSpare/two\n") << all
-            << kIndexSpare << QString() << ahead;
+            << Server::Shared << QByteArray() << QByteArray("Dest FileSpare/two\nDefault FileSpare/two\n")
+            << all << kIndexSpare << QString() << ahead;
         *row("without a CUPS default the PDF printer is the default")
             << Server::NoDefault << QByteArray() << QByteArray() << all << kIndexPdf << QString() << ahead;
         *row("without a server only the PDF printer is listed, and it is the default")
             << Server::None << QByteArray() << QByteArray() << QStringList{texts::PdfPrinterName()} << 0
             << QString() << ahead;
         *row("a default that is no listed queue is no default")
-            << Server::Shared << QByteArray("Vanished") << QByteArray() << all << -1 << texts::NoDefaultPrinter()
-            << ahead;
+            << Server::Shared << QByteArray("Vanished") << QByteArray() << all << -1
+            << texts::NoDefaultPrinter() << ahead;
     }
 }
 
@@ -489,18 +489,18 @@ void PrinterTest::pdfPrinterAsksInOneDialogStartingFromTheLastName()
     QList<quintptr> seen;
     QStringList shown;
     const auto printAnswering = [&](const QString &name) {
-        const DialogWatch watch = WhenShown(
-            [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
-            [&](QWidget *dialog) {
-                seen.append(quintptr(dialog));
-                shown.append(NameFieldText(dialog));
-                if (name.isEmpty()) {
-                    TypeName(dialog, QStringLiteral("typed then cancelled"));
-                    PressEscape(dialog);
-                } else {
-                    TypeNameAndPressEnter(dialog, name);
-                }
-            });
+        const DialogWatch watch =
+            WhenShown([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+                      [&](QWidget *dialog) {
+                          seen.append(quintptr(dialog));
+                          shown.append(NameFieldText(dialog));
+                          if (name.isEmpty()) {
+                              TypeName(dialog, QStringLiteral("typed then cancelled"));
+                              PressEscape(dialog);
+                          } else {
+                              TypeNameAndPressEnter(dialog, name);
+                          }
+                      });
         return ErrorOf([&] { PrintPage(printer, m_page); });
     };
     QCOMPARE(printAnswering(first), QString());

@@ -1,6 +1,6 @@
+#include "ReplacingFile.h"
 #include "ByteSink.h"
 #include "Errors.h"
-#include "ReplacingFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
-#include <grp.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FileSizeLimit.h"
-#include "TestFiles.h"
 #include "FrameAssembler.h"
 #include "ScanSession.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QImage>

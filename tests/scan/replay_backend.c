@@ -150,7 +150,8 @@ static int fit(const SANE_Option_Descriptor *d, SANE_Word *w)
    further, as on a sheet-fed scanner; returns 1 when options changed. */
 static int followPageSize(Handle *h, const char *changed)
 {
-    const char *along[2][2] = {{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X}, {SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y}};
+    const char *along[2][2] = {{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_BR_X},
+                               {SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_Y}};
     int axis = strcmp(changed, "page-width") == 0 ? 0 : strcmp(changed, "page-height") == 0 ? 1 : -1;
     int page = axis >= 0 ? findOption(h, changed) : -1;
     if (page < 0 || h->descriptors[page].type != SANE_TYPE_FIXED)
@@ -237,10 +238,10 @@ static SANE_Status setValue(Handle *h, int index, const void *value, SANE_Int *i
         return SANE_STATUS_INVAL;
     }
     if (info)
-        *info = SANE_INFO_RELOAD_PARAMS | (inexact ? SANE_INFO_INEXACT : 0) | (reload ? SANE_INFO_RELOAD_OPTIONS : 0);
+        *info = SANE_INFO_RELOAD_PARAMS | (inexact ? SANE_INFO_INEXACT : 0) |
+                (reload ? SANE_INFO_RELOAD_OPTIONS : 0);
     return SANE_STATUS_GOOD;
 }
-
 
 typedef struct {
     const char *name;
@@ -249,9 +250,17 @@ typedef struct {
 
 /* For devices that take their area from a paper-size option instead of tl-x..br-y. */
 static const Paper papers[] = {
-    {"A3", 297, 420},     {"A4", 210, 297},         {"A5", 148, 210},          {"A6", 105, 148},
-    {"B4", 250, 353},     {"B5", 176, 250},         {"Letter", 215.9, 279.4},  {"Legal", 215.9, 355.6},
-    {"Executive", 184.15, 266.7}, {"Folio", 215.9, 330.2}, {"Statement", 139.7, 215.9},
+    {"A3", 297, 420},
+    {"A4", 210, 297},
+    {"A5", 148, 210},
+    {"A6", 105, 148},
+    {"B4", 250, 353},
+    {"B5", 176, 250},
+    {"Letter", 215.9, 279.4},
+    {"Legal", 215.9, 355.6},
+    {"Executive", 184.15, 266.7},
+    {"Folio", 215.9, 330.2},
+    {"Statement", 139.7, 215.9},
     {"Tabloid", 279.4, 431.8},
 };
 
@@ -496,7 +505,8 @@ SANE_Status sane_replay_start(SANE_Handle handle)
     h->rowBytes = malloc((size_t)h->parameters.bytes_per_line);
     if (!h->rowBytes)
         return SANE_STATUS_NO_MEM;
-    h->failAt = faults.midStatus != SANE_STATUS_GOOD ? (long)h->parameters.bytes_per_line * (h->lines / 2) : -1;
+    h->failAt =
+        faults.midStatus != SANE_STATUS_GOOD ? (long)h->parameters.bytes_per_line * (h->lines / 2) : -1;
     h->failure = faults.midStatus;
     h->row = 0;
     h->rowPosition = h->parameters.bytes_per_line; /* no row made yet */
@@ -537,8 +547,8 @@ SANE_Status sane_replay_read(SANE_Handle handle, SANE_Byte *data, SANE_Int maxLe
         if (h->rowPosition >= p->bytes_per_line) {
             if (h->row >= h->lines)
                 break;
-            replayMakeRow(&h->parameters, h->leftMm, h->xDpi, h->topMm + (h->row + 0.5) * MM_PER_INCH / h->yDpi,
-                          h->rowBytes);
+            replayMakeRow(&h->parameters, h->leftMm, h->xDpi,
+                          h->topMm + (h->row + 0.5) * MM_PER_INCH / h->yDpi, h->rowBytes);
             h->rowPosition = 0;
             ++h->row;
         }

@@ -120,7 +120,8 @@ static int readOption(json_object *in, Option *o)
     if (size) {
         d->size = json_object_get_int(size);
     } else if (d->type == SANE_TYPE_STRING) {
-        size_t longest = strlen(value && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "");
+        size_t longest = strlen(
+            value && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "");
         for (size_t i = 0; strings && i < json_object_array_length(strings); ++i) {
             size_t n = strlen(json_object_get_string(json_object_array_get_idx(strings, i)));
             longest = n > longest ? n : longest;

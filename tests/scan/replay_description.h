@@ -7,10 +7,10 @@
 
 typedef struct {
     SANE_Option_Descriptor descriptor;
-    SANE_Word *words;                 /* word-list constraint, count first */
-    SANE_String_Const *strings;       /* string-list constraint, NULL-terminated */
+    SANE_Word *words;           /* word-list constraint, count first */
+    SANE_String_Const *strings; /* string-list constraint, NULL-terminated */
     SANE_Range range;
-    void *initial;                    /* the value when opened, descriptor.size bytes */
+    void *initial; /* the value when opened, descriptor.size bytes */
     int rounds;
 } Option;
 

@@ -159,9 +159,9 @@ int Pixels(double mm, double dpi)
     return int(std::floor(mm * dpi / kMmPerInch + 1e-6));
 }
 
-const std::map<QString, SANE_Value_Type> kTypes = {
-    {"BOOL", SANE_TYPE_BOOL},     {"INT", SANE_TYPE_INT},       {"FIXED", SANE_TYPE_FIXED},
-    {"STRING", SANE_TYPE_STRING}, {"BUTTON", SANE_TYPE_BUTTON}, {"GROUP", SANE_TYPE_GROUP}};
+const std::map<QString, SANE_Value_Type> kTypes = {{"BOOL", SANE_TYPE_BOOL},     {"INT", SANE_TYPE_INT},
+                                                   {"FIXED", SANE_TYPE_FIXED},   {"STRING", SANE_TYPE_STRING},
+                                                   {"BUTTON", SANE_TYPE_BUTTON}, {"GROUP", SANE_TYPE_GROUP}};
 const std::map<QString, SANE_Int> kCaps = {
     {"SOFT_SELECT", SANE_CAP_SOFT_SELECT}, {"HARD_SELECT", SANE_CAP_HARD_SELECT},
     {"SOFT_DETECT", SANE_CAP_SOFT_DETECT}, {"EMULATED", SANE_CAP_EMULATED},
@@ -178,8 +178,12 @@ void WriteJson(const QString &path, const QJsonObject &description)
 QJsonObject Option(const char *name, const char *type, const char *unit, const QJsonValue &value,
                    const char *constraint = nullptr, const QJsonArray &allowed = {})
 {
-    QJsonObject o{{"name", name}, {"title", name}, {"type", type}, {"unit", unit},
-                  {"cap", QJsonArray{"SOFT_SELECT", "SOFT_DETECT"}}, {"value", value}};
+    QJsonObject o{{"name", name},
+                  {"title", name},
+                  {"type", type},
+                  {"unit", unit},
+                  {"cap", QJsonArray{"SOFT_SELECT", "SOFT_DETECT"}},
+                  {"value", value}};
     if (constraint)
         o.insert(constraint, allowed);
     return o;
@@ -193,13 +197,12 @@ QJsonObject SmallDevice(const QJsonObject &modes, bool linesKnown, int readSize)
         modeNames.append(it.key());
     return QJsonObject{
         {"device", QJsonObject{{"name", "made:0"}, {"vendor", "Made"}, {"model", "Here"}, {"type", "test"}}},
-        {"options",
-         QJsonArray{Option("mode", "STRING", "NONE", modeNames.first(), "strings", modeNames),
-                    Option("resolution", "INT", "DPI", 254, "words", QJsonArray{127, 254}),
-                    Option("tl-x", "FIXED", "MM", 0.0, "range", QJsonArray{0.0, 20.0, 0.0}),
-                    Option("tl-y", "FIXED", "MM", 0.0, "range", QJsonArray{0.0, 10.0, 0.0}),
-                    Option("br-x", "FIXED", "MM", 20.0, "range", QJsonArray{0.0, 20.0, 0.0}),
-                    Option("br-y", "FIXED", "MM", 10.0, "range", QJsonArray{0.0, 10.0, 0.0})}},
+        {"options", QJsonArray{Option("mode", "STRING", "NONE", modeNames.first(), "strings", modeNames),
+                               Option("resolution", "INT", "DPI", 254, "words", QJsonArray{127, 254}),
+                               Option("tl-x", "FIXED", "MM", 0.0, "range", QJsonArray{0.0, 20.0, 0.0}),
+                               Option("tl-y", "FIXED", "MM", 0.0, "range", QJsonArray{0.0, 10.0, 0.0}),
+                               Option("br-x", "FIXED", "MM", 20.0, "range", QJsonArray{0.0, 20.0, 0.0}),
+                               Option("br-y", "FIXED", "MM", 10.0, "range", QJsonArray{0.0, 10.0, 0.0})}},
         {"scans", QJsonObject{{"modes", modes}, {"lines_known", linesKnown}, {"read_size", readSize}}},
         {"never-heard-of", QJsonArray{1, "two"}}};
 }
@@ -258,7 +261,8 @@ void TestReplayBackend::everyDescriptionIsADeviceWithItsOptions()
     QCOMPARE(device.status(), SANE_STATUS_GOOD);
     const QJsonArray options = description["options"].toArray();
     SANE_Word count = 0;
-    QCOMPARE(sane_control_option(device.handle(), 0, SANE_ACTION_GET_VALUE, &count, nullptr), SANE_STATUS_GOOD);
+    QCOMPARE(sane_control_option(device.handle(), 0, SANE_ACTION_GET_VALUE, &count, nullptr),
+             SANE_STATUS_GOOD);
     QCOMPARE(count, SANE_Word(options.size() + 1));
     for (int i = 0; i < options.size(); ++i) {
         const QJsonObject o = options[i].toObject();
@@ -308,8 +312,8 @@ void TestReplayBackend::everyModeScansTheFramesItDescribes()
     QCOMPARE(device.status(), SANE_STATUS_GOOD);
 
     // At the lowest resolution the device offers, so the whole run stays quick.
-    for (const char *name : {SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_Y_RESOLUTION,
-                             "scan-resolution"}) {
+    for (const char *name : {SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_X_RESOLUTION,
+                             SANE_NAME_SCAN_Y_RESOLUTION, "scan-resolution"}) {
         const SANE_Option_Descriptor *d = device.Descriptor(name);
         if (d && SANE_OPTION_IS_SETTABLE(d->cap) && SANE_OPTION_IS_ACTIVE(d->cap))
             QCOMPARE(device.SetWord(name, Lowest(*d)), SANE_STATUS_GOOD);
@@ -318,10 +322,10 @@ void TestReplayBackend::everyModeScansTheFramesItDescribes()
     const double xDpi = device.Number(SANE_NAME_SCAN_X_RESOLUTION, resolution);
     const double yDpi = device.Number(SANE_NAME_SCAN_Y_RESOLUTION, resolution);
     const bool hasArea = device.Find(SANE_NAME_SCAN_BR_X) > 0;
-    const double width = hasArea ? device.Number(SANE_NAME_SCAN_BR_X, 0) - device.Number(SANE_NAME_SCAN_TL_X, 0)
-                                 : 0;
-    const double height = hasArea ? device.Number(SANE_NAME_SCAN_BR_Y, 0) - device.Number(SANE_NAME_SCAN_TL_Y, 0)
-                                  : 0;
+    const double width =
+        hasArea ? device.Number(SANE_NAME_SCAN_BR_X, 0) - device.Number(SANE_NAME_SCAN_TL_X, 0) : 0;
+    const double height =
+        hasArea ? device.Number(SANE_NAME_SCAN_BR_Y, 0) - device.Number(SANE_NAME_SCAN_TL_Y, 0) : 0;
 
     for (auto it = modes.begin(); it != modes.end(); ++it) {
         const QByteArray mode = it.key().toUtf8();
@@ -336,8 +340,9 @@ void TestReplayBackend::everyModeScansTheFramesItDescribes()
         QCOMPARE(int(page.frames.size()), threePass ? 3 : 1);
         const SANE_Parameters &p = page.frames.front();
         QCOMPARE(p.depth, frames["depth"].toInt());
-        QCOMPARE(int(p.format), frame == "RGB" ? int(SANE_FRAME_RGB) : threePass ? int(SANE_FRAME_RED)
-                                                                                 : int(SANE_FRAME_GRAY));
+        QCOMPARE(int(p.format), frame == "RGB" ? int(SANE_FRAME_RGB)
+                                : threePass    ? int(SANE_FRAME_RED)
+                                               : int(SANE_FRAME_GRAY));
         if (hasArea)
             QCOMPARE(p.pixels_per_line, Pixels(width, xDpi));
         const int samples = p.pixels_per_line * (p.format == SANE_FRAME_RGB ? 3 : 1);
@@ -405,7 +410,8 @@ void TestReplayBackend::valuesOutsideAConstraintAreRefusedOrRounded()
     options[1] = resolution;
     rounding["options"] = options;
     WriteJson(folder.filePath("rounds.json"), rounding);
-    WriteJson(folder.filePath("strict.json"), SmallDevice({{"Gray", QJsonObject{{"frame", "GRAY"}, {"depth", 8}}}}, true, 0));
+    WriteJson(folder.filePath("strict.json"),
+              SmallDevice({{"Gray", QJsonObject{{"frame", "GRAY"}, {"depth", 8}}}}, true, 0));
     // A garbled file is left out; the others are still devices.
     QFile garbled(folder.filePath("garbled.json"));
     QVERIFY(garbled.open(QIODevice::WriteOnly));

@@ -3,12 +3,12 @@
 // built beside this test (a failure in the middle of the image).
 
 #include "DeviceList.h"
+#include "DialogDriver.h"
 #include "PageFile.h"
 #include "ScanError.h"
 #include "ScanProgressDialog.h"
 #include "ScanRunner.h"
 #include "ScanSession.h"
-#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "ScannerDevice.h"
 

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanSettings{QStringLiteral("genesys:libusb:001:004"), QStringLiteral("Flatbed"), ColorMode::Gray,
                      75},
         ScanSettings{QStringLiteral("net:192.168.1.20:airscan:e0:Office=1"), {}, ColorMode::Color, 1200},
-        ScanSettings{QStringLiteral("replay:brother-mfc-l2700dn"), {}, ColorMode::Gray, 300, scan::ScanArea::Legal},
+        ScanSettings{
+            QStringLiteral("replay:brother-mfc-l2700dn"), {}, ColorMode::Gray, 300, scan::ScanArea::Legal},
         ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::WholeBed},
         ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::Letter},
         ScanSettings{QStringLiteral("test:0"), {}, ColorMode::Gray, 300, scan::ScanArea::A4}));
@@ -113,8 +114,9 @@ TEST(ScanSettings, DefaultAreaIsTheSystemsPaperSize)
     const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
     if (localedef.isEmpty())
         GTEST_SKIP() << "localedef is not installed";
-    ASSERT_EQ(QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("en_US"), QStringLiteral("-f"),
-                                            QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("en_US.UTF-8"))}),
+    ASSERT_EQ(QProcess::execute(localedef,
+                                {QStringLiteral("-i"), QStringLiteral("en_US"), QStringLiteral("-f"),
+                                 QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("en_US.UTF-8"))}),
               0);
     ASSERT_EQ(setenv("LOCPATH", locales.path().toLocal8Bit().constData(), 1), 0);
     ASSERT_EQ(unsetenv("LC_ALL"), 0);

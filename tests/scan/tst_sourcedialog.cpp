@@ -1,8 +1,8 @@
 // The scan control's "choose the source" window against the test backend's two virtual scanners.
 
+#include "DialogDriver.h"
 #include "ScanProgressDialog.h"
 #include "ScanSettings.h"
-#include "DialogDriver.h"
 #include "ScanTestSupport.h"
 #include "SourceDialog.h"
 
@@ -93,7 +93,8 @@ void TestSourceDialog::listsDevicesAndTheChosenDevicesSettings()
     QCOMPARE(resolution->currentText(), QStringLiteral("150 dpi"));
     QCOMPARE(itemTexts(dialog.findChild<QComboBox *>(QStringLiteral("area"))),
              QStringList({"A4（210 × 297 公釐）", "Letter（215.9 × 279.4 公釐）",
-                          "Legal（掃描平台放不下整張，只掃描 215.9 × 300 公釐）", "整個掃描平台（300 × 300 公釐）"}));
+                          "Legal（掃描平台放不下整張，只掃描 215.9 × 300 公釐）",
+                          "整個掃描平台（300 × 300 公釐）"}));
     QCOMPARE(dialog.SelectedSettings(), (ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
 }
 
@@ -221,7 +222,6 @@ void TestSourceDialog::everyControlHasAnAccessibleName()
     }
     QVERIFY(controls > 0);
 }
-
 
 QTEST_MAIN(TestSourceDialog)
 #include "tst_sourcedialog.moc"

@@ -82,7 +82,6 @@ std::unique_ptr<raster::Bitmap> ExpectedPage(const QImage &turned, const QString
     return page::FitImageToPage(QFile::encodeName(source).toStdString(), page::kPageWidth, page::kPageHeight);
 }
 
-
 } // namespace
 
 class SoakTest : public ScanningWindowTest

@@ -2,8 +2,8 @@
 // byte for byte, and the writes that cannot be made.
 
 #include "Error.h"
-#include "ProfileFile.h"
 #include "ErrorOf.h"
+#include "ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

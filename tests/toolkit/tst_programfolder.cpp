@@ -189,7 +189,8 @@ class ProgramFolderTest : public QObject
         if (child == 0) {
             close(pipeEnds[0]);
             std::string message = "(no error)";
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
                 message = "(cannot hide /proc)";
             } else {

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
