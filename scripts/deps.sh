@@ -10,7 +10,7 @@ run_packages=(
 # dpkg-shlibdeps (dpkg-dev) lists the package's library dependencies; CPack finds the binaries with file.
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages=(
-  "${package_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
+  "${package_packages[@]}" clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
   cups cups-ipp-utils cups-filters poppler-utils libjson-c-dev xauth xvfb openbox xdotool desktop-file-utils appstream lintian
 )
 
