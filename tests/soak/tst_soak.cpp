@@ -22,12 +22,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace
 {
@@ -59,11 +62,62 @@ qint64 ResidentKb()
     return -1;
 }
 
-int OpenDescriptors()
+// Each open descriptor with what it refers to, so a count that moved can say which one.
+// Qt's shared thread pool (the save dialog's preview, large image conversions) keeps up to one thread a
+// core for 30 s after its last task, each with its event dispatcher's wake-up descriptor, and how many
+// it keeps depends on how its tasks happened to overlap: the reading is taken once the pool has let
+// them all end, as it would after its idle time.
+QMap<int, QString> OpenDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                   .size());
+    QThreadPool::globalInstance()->waitForDone();
+    QMap<int, QString> open;
+    const QByteArray folder("/proc/self/fd/");
+    const QDir fds(QString::fromLatin1(folder));
+    for (const QString &name : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        char target[4096];
+        const ssize_t length = ::readlink((folder + name.toLatin1()).constData(), target, sizeof target);
+        // The listing's own descriptor is closed by now and reads as no link.
+        if (length > 0)
+            open.insert(name.toInt(), QString::fromLocal8Bit(target, length));
+    }
+    return open;
+}
+
+// What is open at the end and was not after the warm-up ("+fd target"), and the reverse ("-fd target").
+// A descriptor is the same one when it refers to the same thing, whatever its number: the view
+// reopens the working file at every page, under whichever number is free.
+QStringList DescriptorChanges(const QMap<int, QString> &before, const QMap<int, QString> &after)
+{
+    QStringList changes;
+    const auto unmatched = [&changes](const QMap<int, QString> &these, const QMap<int, QString> &those,
+                                      QChar sign) {
+        QMap<QString, int> left;
+        for (const QString &target : those)
+            ++left[target];
+        for (auto it = these.cbegin(); it != these.cend(); ++it) {
+            if (left.value(it.value()) > 0)
+                --left[it.value()];
+            else
+                changes << QStringLiteral("%1%2 %3").arg(sign).arg(it.key()).arg(it.value());
+        }
+    };
+    unmatched(before, after, u'-');
+    unmatched(after, before, u'+');
+    return changes;
+}
+
+// The threads of the process by name, for a failure message: a descriptor that stays open is often a
+// thread's wake-up event.
+QString ThreadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+    return names.join(u", ");
 }
 
 QStringList Entries(const QString &folder)
@@ -162,7 +216,7 @@ class SoakTest : public ScanningWindowTest
         programFiles.removeAll(QStringLiteral("0.bmp"));
 
         qint64 residentAfterWarmUp = 0;
-        int descriptorsAfterWarmUp = 0;
+        QMap<int, QString> descriptorsAfterWarmUp;
         QElapsedTimer clock;
         for (int cycle = 0; cycle < cycles; ++cycle) {
             if (cycle == warmUp) {
@@ -181,20 +235,23 @@ class SoakTest : public ScanningWindowTest
             QCOMPARE(now, programFiles);
         }
         const qint64 residentAtEnd = ResidentKb();
-        const int descriptorsAtEnd = OpenDescriptors();
+        const QMap<int, QString> descriptorsAtEnd = OpenDescriptors();
         const double msPerCycle = double(clock.elapsed()) / (cycles - warmUp);
         std::printf("soak: %d cycles, resident %lld kB after %d warm-up cycles, %lld kB at the end; "
                     "%.0f ms per cycle; %d descriptors after warm-up, %d at the end\n",
                     cycles, static_cast<long long>(residentAfterWarmUp), warmUp,
-                    static_cast<long long>(residentAtEnd), msPerCycle, descriptorsAfterWarmUp,
-                    descriptorsAtEnd);
+                    static_cast<long long>(residentAtEnd), msPerCycle, int(descriptorsAfterWarmUp.size()),
+                    int(descriptorsAtEnd.size()));
         std::fflush(stdout);
 
         QVERIFY2(
             residentAtEnd - residentAfterWarmUp < kAllowedGrowthKb,
             qPrintable(
                 QStringLiteral("resident memory grew by %1 kB").arg(residentAtEnd - residentAfterWarmUp)));
-        QCOMPARE(descriptorsAtEnd, descriptorsAfterWarmUp);
+        const QStringList changes = DescriptorChanges(descriptorsAfterWarmUp, descriptorsAtEnd);
+        QVERIFY2(changes.isEmpty(),
+                 qPrintable(QStringLiteral("descriptors differ from the warm-up's: %1; threads: %2")
+                                .arg(changes.join(u", "), ThreadNames())));
         QCOMPARE(ActiveJobs(kQueue), 0);
         QVERIFY(Entries(saveFolder.path()).isEmpty());
     }
