@@ -31,6 +31,19 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+# A desktop that has just started updates itself: another apt then holds the package lists' lock, and
+# apt-get update, unlike the install below, fails at once rather than waiting for it.
+lock_wait=900
+waited=0
+until output=$("${sudo[@]}" env LC_ALL=C apt-get update -q 2>&1); do
+  if ! grep -q 'Could not get lock' <<<"$output" || [ "$waited" -ge "$lock_wait" ]; then
+    echo "$output" >&2
+    exit 1
+  fi
+  [ "$waited" -eq 0 ] && echo "Waiting for another package manager to release its lock..."
+  sleep 5
+  waited=$((waited + 5))
+done
+echo "$output"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" install -y -q \
   --no-install-recommends "${missing[@]}"
