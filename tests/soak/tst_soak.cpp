@@ -62,14 +62,18 @@ qint64 ResidentKb()
     return -1;
 }
 
-// Each open descriptor with what it refers to, so a count that moved can say which one.
 // Qt's shared thread pool (the save dialog's preview, large image conversions) keeps up to one thread a
-// core for 30 s after its last task, each with its event dispatcher's wake-up descriptor, and how many
-// it keeps depends on how its tasks happened to overlap: the reading is taken once the pool has let
-// them all end, as it would after its idle time.
-QMap<int, QString> OpenDescriptors()
+// core for 30 s after its last task, each with a stack and its event dispatcher's wake-up descriptor,
+// and how many it keeps depends on how its tasks happened to overlap, which load changes. The
+// readings are taken once the pool has let them all end, as it does itself after that idle time.
+void LetIdleThreadsEnd()
 {
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// Each open descriptor with what it refers to, so a count that moved can say which one.
+QMap<int, QString> OpenDescriptors()
+{
     QMap<int, QString> open;
     const QByteArray folder("/proc/self/fd/");
     const QDir fds(QString::fromLatin1(folder));
@@ -220,6 +224,7 @@ class SoakTest : public ScanningWindowTest
         QElapsedTimer clock;
         for (int cycle = 0; cycle < cycles; ++cycle) {
             if (cycle == warmUp) {
+                LetIdleThreadsEnd();
                 residentAfterWarmUp = ResidentKb();
                 descriptorsAfterWarmUp = OpenDescriptors();
                 clock.start();
@@ -234,6 +239,7 @@ class SoakTest : public ScanningWindowTest
             now.removeAll(QStringLiteral("0.bmp"));
             QCOMPARE(now, programFiles);
         }
+        LetIdleThreadsEnd();
         const qint64 residentAtEnd = ResidentKb();
         const QMap<int, QString> descriptorsAtEnd = OpenDescriptors();
         const double msPerCycle = double(clock.elapsed()) / (cycles - warmUp);
