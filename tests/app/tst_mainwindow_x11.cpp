@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -67,6 +68,23 @@ WId ActiveWindowOfTheWindowManager()
         return 0;
     return xdotool.readAllStandardOutput().trimmed().toULongLong();
 }
+
+// Counts the key releases the application takes, from its construction on.
+class KeyReleases : public QObject
+{
+    int m_seen = 0;
+
+  public:
+    KeyReleases() { qApp->installEventFilter(this); }
+    ~KeyReleases() override { qApp->removeEventFilter(this); }
+    int Seen() const { return m_seen; }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            ++m_seen;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -151,10 +169,13 @@ class MainWindowX11Test : public QObject
         QTRY_VERIFY(target->hasFocus());
         automation::Control &view = *form->ImgEdit1->HostedControl();
         const qsizetype before = RecordedCalls(view).size();
+        KeyReleases releases;
         TypeOnTheServer(keysym);
         QTRY_COMPARE(RecordedCalls(view).mid(before), QStringList{call});
-        // The release that follows must not click a second time.
-        QTest::qWait(200);
+        // The release that follows must not click a second time: once the window has taken it, the
+        // calls are what they will stay.
+        QTRY_VERIFY(releases.Seen() > 0);
+        QCoreApplication::processEvents();
         QCOMPARE(RecordedCalls(view).mid(before), QStringList{call});
     }
 
