@@ -19,6 +19,12 @@ export QT_QPA_PLATFORM=offscreen
 unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
 export PARVELA_TEST_WORK=$work
 
+# The Traditional Chinese desktop's locale some window tests run in, built here: a fresh system has
+# only C.UTF-8. LOCPATH is searched before the system's own locales, which stay available.
+mkdir -p "$work/locale"
+localedef -i zh_TW -f UTF-8 "$work/locale/zh_TW.UTF-8" 2>/dev/null || localedef -i zh_TW -f UTF-8 "$work/locale/zh_TW.UTF-8"
+export LOCPATH=$work/locale
+
 # The private print server the printing tests read back from.
 "$(dirname "${BASH_SOURCE[0]}")/print-env.sh" start "$work/cupsd"
 # shellcheck source=/dev/null
