@@ -3,6 +3,7 @@
 #include "ActiveWindowReturn.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -46,7 +47,8 @@ QString IconName(BoxKind kind)
 }
 
 // Qt sizes a message box for its text and leaves the caption only a little room more than its own
-// width, which a window manager's title buttons take, cutting the caption to its first letter.
+// width, which a window manager's title buttons take, cutting the caption to its first letter. Qt
+// sizes the box anew when it is shown and at every change of its layout.
 class CaptionedBox : public QMessageBox
 {
   public:
@@ -56,6 +58,19 @@ class CaptionedBox : public QMessageBox
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
+        WidenForCaption();
+    }
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            WidenForCaption();
+        return handled;
+    }
+
+  private:
+    void WidenForCaption()
+    {
         QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
         titleFont.setBold(true);
         const QFontMetrics title(titleFont);
