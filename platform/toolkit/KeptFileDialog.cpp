@@ -115,12 +115,13 @@ void KeptFileDialog::ShowEveryColumn()
     // The list takes what width the dialog's layout leaves it, known only once it is laid out to be
     // shown: the dialog is widened until the list's columns fit, but no wider than the screen.
     const int columns = list->header()->length() + list->verticalScrollBar()->sizeHint().width();
-    const int screenWidth = screen() ? screen()->availableGeometry().width() : width();
+    // A dialog that may not be resized stays as wide as it is.
+    const int widest = std::min(screen() ? screen()->availableGeometry().width() : width(), maximumWidth());
     for (int tries = 0; tries < 3; ++tries) {
         const int shortBy = columns - list->viewport()->width();
         if (shortBy <= 0)
             return;
-        if (width() >= screenWidth) {
+        if (width() >= widest) {
             // On a narrow screen the name column gives up what is missing, down to a readable width:
             // a long name is shortened with an ellipsis, a missing column would say nothing at all.
             QHeaderView *header = list->header();
@@ -130,7 +131,7 @@ void KeptFileDialog::ShowEveryColumn()
                 std::max(readable, header->sectionSize(FileListModel::NameColumn) - shortBy));
             return;
         }
-        const int widened = std::min(width() + shortBy, screenWidth);
+        const int widened = std::min(width() + shortBy, widest);
         // Widened on both sides, so it stays centred over the window it was centred over.
         setGeometry(x() - (widened - width()) / 2, y(), widened, height());
         layout()->activate();
