@@ -19,11 +19,14 @@ export QT_QPA_PLATFORM=offscreen
 unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
 export PARVELA_TEST_WORK=$work
 
-# The Traditional Chinese desktop's locale some window tests run in, built here: a fresh system has
-# only C.UTF-8. LOCPATH is searched before the system's own locales, which stay available.
+# The Traditional Chinese desktop's locale some window tests run in (add_qt_test's ZH_TW), built
+# here: a fresh system has only C.UTF-8. With LOCPATH set the C library no longer reads the system's
+# locale archive, only locale folders such as C.UTF-8's, so every other test runs in C.UTF-8 rather
+# than in a locale of the caller's it could not find.
 mkdir -p "$work/locale"
-localedef -i zh_TW -f UTF-8 "$work/locale/zh_TW.UTF-8" 2>/dev/null || localedef -i zh_TW -f UTF-8 "$work/locale/zh_TW.UTF-8"
-export LOCPATH=$work/locale
+localedef -i zh_TW -f UTF-8 "$work/locale/zh_TW.UTF-8"
+export LOCPATH=$work/locale LANG=C.UTF-8
+unset LANGUAGE LC_ALL
 
 # The private print server the printing tests read back from.
 "$(dirname "${BASH_SOURCE[0]}")/print-env.sh" start "$work/cupsd"
