@@ -7,8 +7,12 @@
 work=$(mktemp -d "/tmp/parvela-$1.XXXXXX")
 # The print server's filters run as the lp user, who must reach the folder.
 chmod 0755 "$work"
+# Found now, as an absolute path: a caller that changes folder afterwards (cd build-test && ctest)
+# would otherwise have the EXIT trap look for the stop script in the wrong place, and the print
+# server would outlive the folder it was started in.
+test_env_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 test_env_stop() {
-    "$(dirname "${BASH_SOURCE[0]}")/print-env.sh" stop "$work/cupsd" >/dev/null 2>&1 || true
+    "$test_env_scripts/print-env.sh" stop "$work/cupsd" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap test_env_stop EXIT
@@ -29,6 +33,6 @@ export LOCPATH=$work/locale LANG=C.UTF-8
 unset LANGUAGE LC_ALL
 
 # The private print server the printing tests read back from.
-"$(dirname "${BASH_SOURCE[0]}")/print-env.sh" start "$work/cupsd"
+"$test_env_scripts/print-env.sh" start "$work/cupsd"
 # shellcheck source=/dev/null
 . "$work/cupsd/env.sh"
