@@ -134,8 +134,7 @@ void TForm1::CreateComponents()
 
     ComboBox1 = new toolkit::ComboBox(QStringLiteral("ComboBox1"), Panel1);
     ComboBox1->setMaxVisibleItems(wd::ComboBox1DropDownCount);
-    ComboBox1->setAccessibleName(QStringLiteral("印表機"));
-    ComboBox1->setAccessibleDescription(QStringLiteral("印表機"));
+    ComboBox1->SetAccessibleName(QStringLiteral("印表機"));
     Place(ComboBox1, wd::ComboBox1);
 
     Button3 = CreateButton(wd::Button3, Panel1);

@@ -18,6 +18,8 @@ struct Font {
 };
 
 inline constexpr char Caption[] = "Parvela";
+// The application's title: its taskbar entry's text and the caption of every message box.
+inline constexpr char ApplicationTitle[] = "Parvela";
 inline constexpr Bounds Form1{182, 366, 800, 553};
 inline constexpr Font WindowFont{"MS Sans Serif", 11};
 inline constexpr Font ButtonFont{"Courier New", 15};

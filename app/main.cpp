@@ -3,12 +3,13 @@
 #include "Application.h"
 #include "ControlPreload.h"
 #include "MemoryReuse.h"
+#include "WindowDescription.h"
 
 int main(int argc, char *argv[])
 {
     raster::KeepFreedBuffersForReuse();
     toolkit::Application Application(argc, argv);
-    Application.SetTitle(QStringLiteral("Parvela"));
+    Application.SetTitle(QString::fromUtf8(window_description::ApplicationTitle));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));
     const automation::ControlPreload preload;
     Application.CreateForm(Form1);

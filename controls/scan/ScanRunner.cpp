@@ -6,8 +6,6 @@
 #include "ScanProgressDialog.h"
 #include "ScanSession.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QThread>
 
 #include <functional>
@@ -93,13 +91,6 @@ OpenResult OpenScanner(QWidget *parent, const QString &deviceName)
         opened.result = {ScanResult::Outcome::Cancelled, ScanError::TextFor(SANE_STATUS_CANCELLED)};
     }
     return opened;
-}
-
-void ShowScanError(QWidget *parent, const QString &message)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Parvela"), message, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
-    box.exec();
 }
 
 } // namespace scan

@@ -114,6 +114,7 @@ QString LineartFromGrayNote()
 } // namespace
 
 std::optional<ScanSettings> SourceDialog::Choose(QWidget *parent, const ScanSettings &current,
+                                                 const std::function<void(const QString &)> &warn,
                                                  const QString &settingsPath)
 {
     SourceDialog dialog(current, parent);
@@ -123,7 +124,8 @@ std::optional<ScanSettings> SourceDialog::Choose(QWidget *parent, const ScanSett
         return std::nullopt;
 
     const ScanSettings chosen = dialog.SelectedSettings();
-    StoreChoice(parent, chosen, settingsPath);
+    if (const QString warning = StoreChoice(chosen, settingsPath); !warning.isEmpty())
+        warn(warning);
     return chosen;
 }
 

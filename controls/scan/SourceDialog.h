@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -28,9 +29,10 @@ class SourceDialog : public QDialog
 
   public:
     // Shows the window modally, starting from `current`. OK stores the choice in `settingsPath`
-    // and returns it (a choice that cannot be stored is still returned, after a warning); Cancel
-    // returns nullopt and changes nothing.
+    // and returns it (a choice that cannot be stored is still returned, after `warn` has been given
+    // the warning for the user); Cancel returns nullopt and changes nothing.
     static std::optional<ScanSettings> Choose(QWidget *parent, const ScanSettings &current,
+                                              const std::function<void(const QString &)> &warn,
                                               const QString &settingsPath = ScanSettings::DefaultPath());
 
     explicit SourceDialog(const ScanSettings &current, QWidget *parent = nullptr);

@@ -3,7 +3,11 @@
 #include "ControlRegistry.h"
 #include "OleError.h"
 
+#include "ActiveWindowReturn.h"
 #include "Align.h"
+#include "ErrorBox.h"
+
+#include <QCoreApplication>
 
 namespace automation
 {
@@ -57,6 +61,22 @@ QWidget *OleControl::DialogParent()
     return window();
 }
 
+void OleControl::ShowMessage(const QString &text, MessageKind kind)
+{
+    const auto boxKind = [kind] {
+        switch (kind) {
+        case MessageKind::Error:
+            return toolkit::BoxKind::Error;
+        case MessageKind::Warning:
+            return toolkit::BoxKind::Warning;
+        case MessageKind::Information:
+            return toolkit::BoxKind::Information;
+        }
+        return toolkit::BoxKind::Error;
+    }();
+    toolkit::ShowMessageBox(window(), QCoreApplication::applicationName(), text, boxKind);
+}
+
 bool OleControl::TranslateAccelerator(const QKeyEvent &key)
 {
     return m_control->TranslateAccelerator(key);
@@ -77,6 +97,7 @@ Variant OleControl::CallMethod(DispId id, std::initializer_list<Variant> argumen
     DispParams params{std::vector<Variant>(std::rbegin(arguments), std::rend(arguments)), {}};
     Variant result;
     ExceptionInfo exception;
+    const toolkit::ActiveWindowReturn giveBack(window());
     CheckStatus(dispatch->Invoke(id, InvokeKind::Method, params, &result, &exception), exception);
     return result;
 }

@@ -23,7 +23,8 @@ struct ControlData {
 // Hosts one control in a window: creates it by class id from the control plug-ins, hands it its design
 // data (or initialises it new), activates it in place inside this widget's rectangle, connects its
 // events and turns every failed status of a call into the toolkit's exception. Wrappers derive from it
-// and offer the control's members by dispatch id.
+// and offer the control's members by dispatch id. A call may open the control's own windows; once it
+// returns, the window and the control that had the keyboard before have it again.
 class OleControl : public QWidget, public ControlSite, public toolkit::AcceleratorTarget
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ class OleControl : public QWidget, public ControlSite, public toolkit::Accelerat
     // ControlSite
     Control *FindControl(const QString &name) override;
     QWidget *DialogParent() override;
+    void ShowMessage(const QString &text, MessageKind kind) override;
 
     // toolkit::AcceleratorTarget
     bool TranslateAccelerator(const QKeyEvent &key) override;

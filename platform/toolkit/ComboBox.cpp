@@ -1,5 +1,7 @@
 #include "ComboBox.h"
 
+#include "ComboBoxAccessible.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -31,6 +33,7 @@ class ComboBox::Field final : public QLineEdit
 
 ComboBox::ComboBox(const QString &name, QWidget *parent) : QComboBox(parent)
 {
+    ComboBoxAccessible::Register();
     setObjectName(name);
     setInsertPolicy(NoInsert);
     setLineEdit(new Field(*this));
@@ -46,6 +49,12 @@ ComboBox::ComboBox(const QString &name, QWidget *parent) : QComboBox(parent)
 
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { EditedByUser(); });
     connect(this, &QComboBox::activated, this, [this] { ReportChange(); });
+}
+
+void ComboBox::SetAccessibleName(const QString &name)
+{
+    setAccessibleName(name);
+    lineEdit()->setAccessibleName(name);
 }
 
 bool ComboBox::CompleteTyping(const QKeyEvent &key)

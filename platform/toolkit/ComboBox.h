@@ -18,6 +18,7 @@ namespace toolkit
 //   the typed text stays, and the change is reported.
 // Qt's own box also selects the entry its text names when it loses the focus or takes Enter, and
 // reports that as a pick; here neither selects nor reports anything.
+// A screen reader reads the box by its accessible name, with its text as the value (ComboBoxAccessible).
 class ComboBox : public QComboBox
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ class ComboBox : public QComboBox
     ComboBox(const QString &name, QWidget *parent);
 
     void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    // Names the box and its text field alike, for a screen reader.
+    void SetAccessibleName(const QString &name);
 
   private:
     class Field;

@@ -16,7 +16,16 @@ QString ErrorBoxText(const QString &message);
 QString FatalErrorText(const QString &kind, const QString &module, const void *address,
                        const QString &message);
 
-// Modal box with a stop icon and an OK button; the application's windows take no input meanwhile.
+// What a box tells: a failure takes the stop icon, a warning the warning sign, anything else the
+// information icon.
+enum class BoxKind { Error, Warning, Information };
+
+// The program's one message box: modal, with the kind's icon, `text` as given and an OK button; the
+// application's windows take no input meanwhile, and the window and control that had the keyboard
+// have it again afterwards. The box is always wide enough for its whole caption.
+void ShowMessageBox(QWidget *parent, const QString &caption, const QString &text, BoxKind kind);
+
+// The message box of an error: the stop icon.
 void ShowErrorBox(QWidget *parent, const QString &caption, const QString &text);
 
 } // namespace toolkit

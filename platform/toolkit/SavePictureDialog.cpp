@@ -3,7 +3,6 @@
 #include "KeptFileDialog.h"
 #include "PicturePreview.h"
 
-#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -11,29 +10,11 @@
 #include <QSplitter>
 
 #include <algorithm>
-#include <utility>
 
 namespace toolkit
 {
 namespace
 {
-
-// Qt's own dialog names its parts; these are the names a screen reader says for the ones that have no
-// label of their own.
-const std::pair<const char *, const char *> AccessibleNames[] = {
-    {"lookInCombo", "查看位置"},
-    {"backButton", "上一頁"},
-    {"forwardButton", "下一頁"},
-    {"toParentButton", "上一層資料夾"},
-    {"newFolderButton", "建立新資料夾"},
-    {"listModeButton", "清單檢視"},
-    {"detailModeButton", "詳細資料檢視"},
-    {"sidebar", "常用位置"},
-    {"listView", "檔案清單"},
-    {"treeView", "檔案詳細清單"},
-    {"fileNameEdit", "檔案名稱"},
-    {"fileTypeCombo", "存檔類型"},
-};
 
 QString DefaultSuffix(QString extension)
 {
@@ -42,18 +23,6 @@ QString DefaultSuffix(QString extension)
     else if (extension.startsWith(u'.'))
         extension.remove(0, 1);
     return extension;
-}
-
-void NameEveryPart(QFileDialog &dialog)
-{
-    for (const auto &[objectName, accessibleName] : AccessibleNames) {
-        if (auto *part = dialog.findChild<QWidget *>(QString::fromLatin1(objectName)))
-            part->setAccessibleName(QString::fromUtf8(accessibleName));
-    }
-    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
-        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
-            button->setAccessibleName(button->text().remove(u'&'));
-    }
 }
 
 // Beside the file list, inside the splitter that holds it, so that the user can widen either.
@@ -134,7 +103,6 @@ KeptFileDialog &SavePictureDialog::Dialog()
         auto *dialog = new FileDialog(m_owner);
         m_preview = new PicturePreview;
         AddPreview(*dialog, m_preview);
-        NameEveryPart(*dialog);
         connect(dialog, &QFileDialog::currentChanged, m_preview, &PicturePreview::ShowFile);
         m_dialog = dialog;
     }

@@ -19,7 +19,6 @@ StatusBar::StatusBar(const QString &name, const QList<int> &panelWidths, QWidget
         panel->setObjectName(QStringLiteral("%1Panel%2").arg(name).arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        panel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
         const bool last = i == panelWidths.size() - 1;
         if (!last)
             panel->setFixedWidth(panelWidths[i]);
@@ -38,6 +37,9 @@ void StatusBar::SetPanelText(int index, const QString &text)
     QLabel *panel = m_panels.at(index);
     panel->setText(text);
     panel->setAccessibleName(text);
+    // A panel with a text can be reached with the keyboard, for a screen reader to read it; an
+    // empty one would take the focus and say nothing.
+    panel->setTextInteractionFlags(text.isEmpty() ? Qt::NoTextInteraction : Qt::TextSelectableByKeyboard);
     panel->repaint();
 }
 

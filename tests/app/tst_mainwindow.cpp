@@ -322,12 +322,50 @@ class MainWindowTest : public QObject
             QCOMPARE(a->text(QAccessible::Name), b->text());
             QCOMPARE(a->role(), QAccessible::Button);
         }
-        // An editable combo box is named by its text once it has one; what it is for stays in its
-        // description.
+    }
+
+    // The printer box is read as 印表機, whatever printer it shows: that printer is its value, and
+    // follows the user's choice. Its text field carries the same name.
+    void printerBoxIsNamedPrinterWithTheCurrentPrinterAsItsValue()
+    {
+        form->ComboBox1->clear();
+        form->ComboBox1->addItems({QStringLiteral("eveA4"), QStringLiteral("eveLetter")});
+        form->ComboBox1->setCurrentIndex(0);
         QAccessibleInterface *printer = QAccessible::queryAccessibleInterface(form->ComboBox1);
-        QVERIFY(printer->text(QAccessible::Name) == QStringLiteral("印表機") ||
-                printer->text(QAccessible::Name) == form->ComboBox1->currentText());
-        QCOMPARE(printer->text(QAccessible::Description), QStringLiteral("印表機"));
+        QCOMPARE(printer->role(), QAccessible::ComboBox);
+        QCOMPARE(printer->text(QAccessible::Name), QStringLiteral("印表機"));
+        QCOMPARE(printer->text(QAccessible::Value), QStringLiteral("eveA4"));
+
+        form->ComboBox1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(printer->text(QAccessible::Name), QStringLiteral("印表機"));
+        QCOMPARE(printer->text(QAccessible::Value), QStringLiteral("eveLetter"));
+
+        QStringList fields;
+        for (int i = 0; i < printer->childCount(); ++i) {
+            if (printer->child(i)->role() == QAccessible::EditableText)
+                fields << printer->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(fields, QStringList{QStringLiteral("印表機")});
+        QVERIFY(
+            printer->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
+
+    // The status bar's first panel stays empty: a click there leaves the keyboard where it was, so a
+    // screen reader never lands on a panel with nothing to read. The printer text can be reached.
+    void emptyStatusPanelTakesNoFocus()
+    {
+        form->ComboBox1->setFocus();
+        QWidget *empty = form->StatusBar1->findChild<QWidget *>(QStringLiteral("StatusBar1Panel0"));
+        QWidget *printerText = form->StatusBar1->findChild<QWidget *>(QStringLiteral("StatusBar1Panel1"));
+        QVERIFY(empty && printerText);
+        QTest::mouseClick(empty, Qt::LeftButton);
+        QCOMPARE(NamedAncestor(QApplication::focusWidget()), QStringLiteral("ComboBox1"));
+        form->StatusBar1->SetPanelText(1, QStringLiteral("預設印表機: eveA4"));
+        QTest::mouseClick(printerText, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), printerText);
+        QCOMPARE(QAccessible::queryAccessibleInterface(printerText)->text(QAccessible::Name),
+                 QStringLiteral("預設印表機: eveA4"));
     }
 };
 

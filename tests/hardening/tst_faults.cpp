@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -245,7 +246,10 @@ class FaultsTest : public ScanningWindowTest
         ModalWatcher boxes;
         Press(Qt::Key_F2);
         QCOMPARE(Texts(boxes), QStringList{message});
+        // The program's own error box, the control's message shown through its host.
         QCOMPARE(boxes.Seen()[0].caption, QStringLiteral("Parvela"));
+        QCOMPARE(boxes.Seen()[0].icon, int(QMessageBox::Critical));
+        QCOMPARE(boxes.Seen()[0].iconName, QStringLiteral("錯誤"));
         QCOMPARE(Entries(folder), QStringList());
         ModalWatcher later;
         QVERIFY(!SaveAs(data->filePath(QStringLiteral("page.bmp"))));

@@ -194,8 +194,17 @@ class ScanEndToEndTest : public ScanningWindowTest
         QCOMPARE(page.pixel(397, 1117), qRgb(255, 255, 255));
     }
 
-    void cancelledScanLeavesNoWorkingFile()
+    // The progress window closing is the user's answer: no box follows, whether the user pressed its
+    // Cancel button or Escape.
+    void cancelledScanLeavesNoWorkingFileAndOpensNoWindow_data()
     {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+    void cancelledScanLeavesNoWorkingFileAndOpensNoWindow()
+    {
+        QFETCH(bool, escape);
         if (qgetenv("SANE_CONFIG_DIR") != SLOW_SANE_FOLDER)
             QSKIP("runs as a test of its own, with the slow scanner");
         // The slow scanner delays its reads per buffer of its own; at 300 dpi the page takes minutes.
@@ -206,18 +215,22 @@ class ScanEndToEndTest : public ScanningWindowTest
         old.close();
         QTimer cancel;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            // Pressing Cancel as a person would: the dialog lives in the control's plug-in.
+            // As a person would: the dialog lives in the control's plug-in.
             QWidget *progress = QApplication::activeModalWidget();
-            if (progress && progress->inherits("scan::ScanProgressDialog"))
-                if (auto *cancelButton = progress->findChild<QPushButton *>(QStringLiteral("cancel")))
-                    QTest::mouseClick(cancelButton, Qt::LeftButton);
+            if (!progress || !progress->inherits("scan::ScanProgressDialog"))
+                return;
+            if (escape)
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else if (auto *cancelButton = progress->findChild<QPushButton *>(QStringLiteral("cancel")))
+                QTest::mouseClick(cancelButton, Qt::LeftButton);
         });
         cancel.start(300);
         ModalWatcher boxes;
         Press(Qt::Key_F2);
         QVERIFY(!QFile::exists(workingFile));
-        QCOMPARE(boxes.Seen().size(), 1);
-        QVERIFY2(boxes.Seen()[0].text.contains(QStringLiteral("取消")), qPrintable(boxes.Seen()[0].text));
+        QCOMPARE(boxes.Seen().size(), 0);
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(QApplication::activeWindow(), form.get());
     }
 };
 

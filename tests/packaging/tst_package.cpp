@@ -128,6 +128,7 @@ class PackageTest : public QObject
             QStringLiteral("usr/share/applications/%1.desktop").arg(AppId),
             QStringLiteral("usr/share/doc/parvela/changelog.gz"),
             QStringLiteral("usr/share/doc/parvela/copyright"),
+            QStringLiteral("usr/share/man/man1/parvela.1.gz"),
             QStringLiteral("usr/share/metainfo/%1.metainfo.xml").arg(AppId),
             QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(AppId),
         };
@@ -260,6 +261,29 @@ class PackageTest : public QObject
         }
     }
 
+    // "man parvela" as a user reads it: formatted without a warning, in Traditional Chinese, naming
+    // every key, the files the program keeps and the environment CUPS and SANE read.
+    void theManualPageTellsTheKeysTheFilesAndTheEnvironment()
+    {
+        const QString page = m_tree->DestDir() + QStringLiteral("/usr/share/man/man1/parvela.1.gz");
+        QString output;
+        QVERIFY2(Run(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), page},
+                     output, 120000,
+                     {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("MANWIDTH=80"),
+                      QStringLiteral("MAN_KEEP_STDERR=1")}),
+                 qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("warning")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("名稱")) && output.contains(QStringLiteral("掃描")),
+                 qPrintable(output));
+        for (const QString &named :
+             {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
+              QStringLiteral("F5"), QStringLiteral("F6"), QStringLiteral("0.bmp"),
+              QStringLiteral("parvela.ini"), QStringLiteral("scanner.ini"),
+              QStringLiteral("~/.local/share/parvela/"), QStringLiteral("CUPS_SERVER"),
+              QStringLiteral("LPDEST"), QStringLiteral("PRINTER"), QStringLiteral("SANE_CONFIG_DIR")})
+            QVERIFY2(output.contains(named), qPrintable(named));
+    }
+
     // The package holds what the install holds, all under /usr, with its dependencies named.
     void theDebianPackageHoldsTheInstallAndNamesItsDependencies()
     {
@@ -335,14 +359,16 @@ class PackageTest : public QObject
         QCOMPARE(LoadedFrom(program, library, planted, output), system);
     }
 
-    // Debian's own checks of a package: none may find an error.
-    void lintianFindsNoErrorInThePackage()
+    // Debian's own checks of a package: none may find an error or a warning, the manual page's
+    // formatting included.
+    void lintianFindsNoErrorOrWarningInThePackage()
     {
         const QString deb = Deb();
         QVERIFY2(!deb.isEmpty(), qPrintable(m_debFailure));
         QString output;
-        const bool passed = Run(QStringLiteral("lintian"),
-                                {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, output, 300000);
+        const bool passed =
+            Run(QStringLiteral("lintian"),
+                {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb}, output, 300000);
         QVERIFY2(passed, qPrintable(output));
     }
 };

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -46,6 +45,12 @@ class TestSourceDialog : public QObject
 
 namespace
 {
+
+// For a choice that is stored: any warning fails the test.
+void NoWarning(const QString &warning)
+{
+    QFAIL(qPrintable(QStringLiteral("unexpected warning: ") + warning));
+}
 
 QStringList itemTexts(const QComboBox *box)
 {
@@ -125,7 +130,7 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);    // the whole bed
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK is the default button
     });
-    const std::optional<ScanSettings> chosen = SourceDialog::Choose(nullptr, ScanSettings{}, path);
+    const std::optional<ScanSettings> chosen = SourceDialog::Choose(nullptr, ScanSettings{}, NoWarning, path);
 
     const ScanSettings expected{"test:1", "Flatbed", ColorMode::Gray, 1200, scan::ScanArea::WholeBed};
     QVERIFY(chosen);
@@ -137,22 +142,19 @@ void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
 {
     QTemporaryDir dir;
     scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
-    QString warning;
-    // The warning may come once the dialog is gone, so its watch lives as long as the test.
-    const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
-        warning = static_cast<QMessageBox *>(box)->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    QStringList warnings;
     const DialogWatch watch = WhenModalShown("scan::SourceDialog", [](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
         QTRY_VERIFY(!dialog->IsBusy());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
-    const auto chosen =
-        SourceDialog::Choose(nullptr, ScanSettings{}, dir.filePath(QStringLiteral("parvela/scanner.ini")));
+    const auto chosen = SourceDialog::Choose(
+        nullptr, ScanSettings{}, [&warnings](const QString &warning) { warnings << warning; },
+        dir.filePath(QStringLiteral("parvela/scanner.ini")));
 
     QCOMPARE(chosen, std::optional(ScanSettings{"test:0", "Flatbed", ColorMode::Color, 150}));
-    QVERIFY2(warning.contains(QStringLiteral("無法儲存掃描器設定")), qPrintable(warning));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(QStringLiteral("無法儲存掃描器設定")), qPrintable(warnings[0]));
 }
 
 void TestSourceDialog::cancelChangesNothing_data()
@@ -186,7 +188,8 @@ void TestSourceDialog::cancelChangesNothing()
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
                               Qt::LeftButton);
     });
-    QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
+    QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, NoWarning, path),
+             std::nullopt);
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(scantest::entriesOf(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
 }

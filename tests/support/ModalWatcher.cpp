@@ -59,6 +59,8 @@ void ModalWatcher::Poll()
         return;
     const QList<const QWidget *> windows =
         m_windowsAtShow.contains(box) ? m_windowsAtShow.take(box) : VisibleWindowsBesides(box);
-    m_seen.append({box->windowTitle(), box->text(), windows});
+    const auto *icon = box->findChild<const QWidget *>(QStringLiteral("qt_msgboxex_icon_label"));
+    m_seen.append({box->windowTitle(), box->text(), windows, int(box->icon()),
+                   icon ? icon->accessibleName() : QString(), box->width()});
     box->done(QMessageBox::Ok);
 }

@@ -16,6 +16,9 @@ struct SeenBox {
     QString caption;
     QString text;
     QList<const QWidget *> visibleWindows;
+    int icon = 0;     // QMessageBox::Icon
+    QString iconName; // what a screen reader says for the icon
+    int width = 0;    // of the box, as shown
 };
 
 class ModalWatcher

@@ -8,7 +8,11 @@
 
 #include "ModalWatcher.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+
+Q_DECLARE_METATYPE(toolkit::BoxKind)
 
 class ErrorBoxTest : public QObject
 {
@@ -73,6 +77,53 @@ class ErrorBoxTest : public QObject
         QCOMPARE(watcher.Seen().size(), 1);
         QCOMPARE(watcher.Seen()[0].caption, QStringLiteral("Parvela"));
         QCOMPARE(watcher.Seen()[0].text, QStringLiteral("Printer selected is not valid."));
+    }
+
+    // The icon says what kind of message it is, to the eye and to a screen reader.
+    void eachKindOfMessageTakesItsIconByName_data()
+    {
+        QTest::addColumn<toolkit::BoxKind>("kind");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("iconName");
+        QTest::newRow("error") << toolkit::BoxKind::Error << int(QMessageBox::Critical) << "錯誤";
+        QTest::newRow("warning") << toolkit::BoxKind::Warning << int(QMessageBox::Warning) << "警告";
+        QTest::newRow("information") << toolkit::BoxKind::Information << int(QMessageBox::Information)
+                                     << "資訊";
+    }
+    void eachKindOfMessageTakesItsIconByName()
+    {
+        QFETCH(toolkit::BoxKind, kind);
+        QFETCH(int, icon);
+        QFETCH(QString, iconName);
+        ModalWatcher watcher;
+        toolkit::ShowMessageBox(nullptr, QStringLiteral("Parvela"), QStringLiteral("掃描器已就緒"), kind);
+        QCOMPARE(watcher.Seen().size(), 1);
+        QCOMPARE(watcher.Seen()[0].text, QStringLiteral("掃描器已就緒"));
+        QCOMPARE(watcher.Seen()[0].icon, icon);
+        QCOMPARE(watcher.Seen()[0].iconName, iconName);
+    }
+
+    // A short message must not make the box so narrow that a window manager's title buttons cut the
+    // caption: the caption and room for four buttons of two dozen pixels each.
+    void boxIsWideEnoughForItsWholeCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("the program's title") << "Parvela";
+        QTest::newRow("a long title") << "Application Error in a program with a long name";
+    }
+    void boxIsWideEnoughForItsWholeCaption()
+    {
+        QFETCH(QString, caption);
+        ModalWatcher watcher;
+        toolkit::ShowErrorBox(nullptr, caption, QStringLiteral("錯"));
+        QCOMPARE(watcher.Seen().size(), 1);
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(caption);
+        QVERIFY2(watcher.Seen()[0].width >= captionWidth + 4 * 24,
+                 qPrintable(QStringLiteral("%1 px for a caption of %2 px")
+                                .arg(watcher.Seen()[0].width)
+                                .arg(captionWidth)));
     }
 
     void shortcutValuesBecomeKeySequences_data()

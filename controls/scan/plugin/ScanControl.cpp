@@ -10,7 +10,6 @@
 
 #include "DesignData.h"
 
-#include <QPointer>
 #include <QWidget>
 
 using automation::DispParams;
@@ -24,24 +23,6 @@ namespace
 {
 
 enum Result : std::int32_t { Done = 0, NotDone = 1 };
-
-// The control's own windows come and go during a call; afterwards the window that hosts the control
-// is active again, whatever the window manager does, so the next function key reaches it.
-class ActiveWindowKeeper
-{
-  public:
-    explicit ActiveWindowKeeper(QWidget *window) : m_window(window) {}
-    ~ActiveWindowKeeper()
-    {
-        if (m_window && m_window->isVisible())
-            m_window->activateWindow();
-    }
-    ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
-    ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
-
-  private:
-    QPointer<QWidget> m_window;
-};
 
 HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value,
             ExceptionInfo &exception)
@@ -150,7 +131,6 @@ HResult ScanControl::PutProperty(DispId id, DispParams &params)
 
 HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
 {
-    const ActiveWindowKeeper keeper(m_site->DialogParent());
     Variant answer;
     switch (id) {
     case DispId::ChooseSource:
@@ -180,7 +160,9 @@ HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
 std::int32_t ScanControl::ChooseSource()
 {
     const ScanSettings current = ScanSettings::Load(ScanSettings::DefaultPath());
-    const auto chosen = SourceDialog::Choose(m_site->DialogParent(), current);
+    const auto chosen = SourceDialog::Choose(m_site->DialogParent(), current, [this](const QString &warning) {
+        m_site->ShowMessage(warning, automation::MessageKind::Warning);
+    });
     if (!chosen)
         return NotDone;
     // A device kept open from before would still scan with what it was opened as.
@@ -214,9 +196,10 @@ std::int32_t ScanControl::RunScan()
     const QString path = m_image + QStringLiteral(".bmp");
     const ScanResult scanned = scan::RunScan(m_site->DialogParent(), *m_device,
                                              ScanSettings::Load(ScanSettings::DefaultPath()), path);
-    // A cancelled scan is said too: the view still shows the previous page, which is not the new one.
+    // The user who cancelled has their answer in the progress window closing.
     if (!scanned.Succeeded()) {
-        Tell(scanned.message);
+        if (scanned.outcome == ScanResult::Outcome::Failed)
+            Tell(scanned.message);
         return NotDone;
     }
     return ShowPage(path) ? Done : NotDone;
@@ -255,7 +238,7 @@ bool ScanControl::ShowPage(const QString &path)
 
 void ScanControl::Tell(const QString &message)
 {
-    ShowScanError(m_site->DialogParent(), message);
+    m_site->ShowMessage(message, automation::MessageKind::Error);
 }
 
 } // namespace scan

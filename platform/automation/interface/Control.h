@@ -17,6 +17,9 @@ namespace automation
 
 class Control;
 
+// What a control's message tells its user: a failure, a warning, or something that is neither.
+enum class MessageKind { Error, Warning, Information };
+
 // The host as a hosted control sees it.
 class ControlSite
 {
@@ -26,6 +29,10 @@ class ControlSite
     virtual Control *FindControl(const QString &name) = 0;
     // The window to own the control's own dialogs.
     virtual QWidget *DialogParent() = 0;
+    // Shows the control's message, as it is written, in the host's message box over the window, under
+    // the host's caption, and returns once the user has closed it. A control shows no box of its own,
+    // so the program has one.
+    virtual void ShowMessage(const QString &text, MessageKind kind) = 0;
 };
 
 // Receives a control's events. The host connects one to every control it activates.

@@ -65,6 +65,7 @@ class RefusingView : public automation::Control
     QString m_description;
 };
 
+// The host, which shows the control's messages in its own box; here it keeps them.
 class Site : public automation::ControlSite
 {
   public:
@@ -74,6 +75,12 @@ class Site : public automation::ControlSite
         return name == QLatin1String(kViewName) ? &m_view : nullptr;
     }
     QWidget *DialogParent() override { return nullptr; }
+    void ShowMessage(const QString &text, automation::MessageKind kind) override
+    {
+        messages.append({text, kind});
+    }
+
+    QList<std::pair<QString, automation::MessageKind>> messages;
 
   private:
     automation::Control &m_view;
@@ -153,13 +160,16 @@ void TestScanControl::pageThatCannotBeShownIsReportedWithTheReason()
 
     ModalWatcher boxes;
     QCOMPARE(call(control, scan::DispId::PrepareScanner), 0);
-    QCOMPARE(boxes.Seen().size(), 0);
+    QCOMPARE(site.messages.size(), 0);
     QCOMPARE(call(control, scan::DispId::RunScan), 1);
 
     QVERIFY(QFileInfo(image + QStringLiteral(".bmp")).size() > 0);
-    QCOMPARE(boxes.Seen().size(), 1);
-    const QString message = boxes.Seen().front().text;
+    // Through the host, as an error, and no box of the control's own.
+    QCOMPARE(boxes.Seen().size(), 0);
+    QCOMPARE(site.messages.size(), 1);
+    const auto [message, kind] = site.messages.front();
     QVERIFY2(message.endsWith(QStringLiteral("無法顯示：") + reason), qPrintable(message));
+    QCOMPARE(kind, automation::MessageKind::Error);
 }
 
 QTEST_MAIN(TestScanControl)
