@@ -102,6 +102,44 @@ TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
     EXPECT_EQ(pixels.back(), 0xEE) << "written past the target";
 }
 
+// A page on view is drawn a part at a time, each from the slices of rows it covers: every part must be
+// exactly what the whole picture holds there, at any offset into a byte of one-bit or four-bit pixels.
+TEST_P(ReadReducedTable, EveryRegionIsThatPartOfTheWhole)
+{
+    const auto &[c, order] = GetParam();
+    raster::ColorTable colors = c.colours > 0 ? Greys(c.colours) : raster::ColorTable{};
+    if (c.colours < 0)
+        for (int i = 0; i < 256; ++i)
+            colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::Dib dib = Jumble(c.width, c.height, c.bitsPerPixel, order, colors);
+    for (const ReducedPixels layout : {ReducedPixels::Grey8, ReducedPixels::Bgrx32}) {
+        const std::size_t bytes = layout == ReducedPixels::Grey8 ? 1 : 4;
+        const std::size_t stride = std::size_t(c.targetWidth) * bytes;
+        std::vector<std::uint8_t> whole(stride * std::size_t(c.targetHeight));
+        raster::DibRows rows(dib);
+        raster::ReadReduced(rows, dib.Format(),
+                            {whole.data(), stride, c.targetWidth, c.targetHeight, layout});
+        const raster::ReducedGrid grid(c.width, c.height, c.targetWidth, c.targetHeight);
+        for (int y = 0; y < c.targetHeight; ++y)
+            for (int x = 0; x < c.targetWidth; ++x)
+                for (const auto &[width, height] : {std::pair{1, 1}, {3, 2}, {c.targetWidth, 1}, {2, 99}}) {
+                    const int w = std::min(width, c.targetWidth - x),
+                              h = std::min(height, c.targetHeight - y);
+                    std::vector<std::uint8_t> part(std::size_t(w) * bytes * std::size_t(h) + 1, 0xEE);
+                    raster::ReadReducedRegion(*rows.Slices(), dib.Format(), grid, {x, y, width, height},
+                                              {part.data(), std::size_t(w) * bytes, w, h, layout});
+                    for (int row = 0; row < h; ++row)
+                        ASSERT_TRUE(
+                            std::equal(part.begin() + std::ptrdiff_t(std::size_t(row * w) * bytes),
+                                       part.begin() + std::ptrdiff_t(std::size_t((row + 1) * w) * bytes),
+                                       whole.begin() + std::ptrdiff_t(std::size_t(y + row) * stride +
+                                                                      std::size_t(x) * bytes)))
+                            << w << " x " << h << " at " << x << "," << y << ", row " << row;
+                    ASSERT_EQ(part.back(), 0xEE) << "written past the part";
+                }
+    }
+}
+
 const ReduceCase kReduceCases[] = {
     {"lineart_halved_odd", 1, 2, 13, 11, 7, 6},
     {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
