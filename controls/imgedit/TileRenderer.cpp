@@ -16,7 +16,9 @@ namespace
 
 // A tile is read a band of rows at a time, so that a file cut short under the view still shows every
 // band above the cut.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
+
+constexpr int kMostThreads = 4;
 
 // What cannot be read shows as grey: neither paper nor ink.
 constexpr QRgb kUnread = 0xFF808080;
@@ -46,28 +48,37 @@ TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int 
 {
 }
 
-TileRenderer::TileRenderer(Delivery deliver)
-    : m_deliver(std::move(deliver)), m_thread([this](std::stop_token stop) { Run(stop); })
+TileRenderer::TileRenderer(Delivery deliver) : m_deliver(std::move(deliver))
 {
+    // A screenful of tiles drawn on a few cores at once appears in a fraction of the time; more threads
+    // than that would mostly wait for the same memory.
+    const int threads =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostThreads);
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this](std::stop_token stop) { Run(stop); });
 }
 
 TileRenderer::~TileRenderer()
 {
-    m_thread.request_stop();
+    for (std::jthread &thread : m_threads)
+        thread.request_stop();
     m_wake.notify_all();
+    m_threads.clear();
 }
 
 void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<TileJob> jobs)
 {
     {
         const std::lock_guard lock(m_mutex);
-        // The tile being drawn now arrives anyway.
-        if (m_drawing && m_page == page)
-            std::erase_if(jobs, [this](const TileJob &job) { return job.key == *m_drawing; });
+        // The tiles being drawn now arrive anyway.
+        std::erase_if(jobs, [this, &page](const TileJob &job) {
+            return std::find(m_drawing.begin(), m_drawing.end(), std::pair{page.get(), job.key}) !=
+                   m_drawing.end();
+        });
         m_page = std::move(page);
         m_jobs = std::move(jobs);
     }
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const TileJob &job,
@@ -105,7 +116,8 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
         else
             std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), area.width(), kUnread);
     }
-    tile.upright = std::move(image);
+    // Held as the screen's own pixels, so that painting a tile is a copy however often it is painted.
+    tile.upright = page->grey ? image.convertToFormat(QImage::Format_RGB32) : std::move(image);
     return tile;
 }
 
@@ -120,7 +132,8 @@ void TileRenderer::Run(std::stop_token stop)
         const std::shared_ptr<const TiledPage> page = m_page;
         const TileJob job = m_jobs.front();
         m_jobs.pop_front();
-        m_drawing = job.key;
+        const std::pair<const TiledPage *, TileCache::Key> drawing{page.get(), job.key};
+        m_drawing.push_back(drawing);
         lock.unlock();
         if (page->file != readFile) {
             slices = nullptr;
@@ -135,7 +148,7 @@ void TileRenderer::Run(std::stop_token stop)
         }
         m_deliver(Draw(page, job, slices));
         lock.lock();
-        m_drawing.reset();
+        m_drawing.erase(std::find(m_drawing.begin(), m_drawing.end(), drawing));
     }
 }
 

@@ -15,8 +15,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace imgedit
 {
@@ -44,12 +45,12 @@ struct DrawnTile {
     QString failure;
 };
 
-// Draws tiles of the page on view from its file on a thread of its own, so that reading a large scan
-// never holds up the window; the newest request replaces every tile still waiting.
+// Draws tiles of the page on view from its file on threads of its own, a few tiles at once, so that
+// reading a large scan never holds up the window; the newest request replaces every tile still waiting.
 class TileRenderer
 {
   public:
-    // Called on the drawing thread with each tile drawn.
+    // Called on a drawing thread with each tile drawn.
     using Delivery = std::function<void(DrawnTile)>;
 
     explicit TileRenderer(Delivery deliver);
@@ -72,8 +73,9 @@ class TileRenderer
     std::condition_variable_any m_wake;
     std::shared_ptr<const TiledPage> m_page;
     std::deque<TileJob> m_jobs;
-    std::optional<TileCache::Key> m_drawing;
-    std::jthread m_thread;
+    // The tiles being drawn now, each of its page.
+    std::vector<std::pair<const TiledPage *, TileCache::Key>> m_drawing;
+    std::vector<std::jthread> m_threads;
 };
 
 } // namespace imgedit

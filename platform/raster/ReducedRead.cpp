@@ -266,11 +266,11 @@ class SliceBlocks
     // Enough rows to read a few pages of the file at once, however narrow the slice.
     static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
-    SliceBlocks(RowSlices &slices, std::size_t offset, std::size_t size, int endRow)
+    SliceBlocks(RowSlices &slices, std::size_t offset, std::size_t size, int firstRow, int endRow)
         : m_slices(slices), m_offset(offset), m_size(size), m_endRow(endRow),
-          m_capacity(
-              static_cast<int>(std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, size)))),
-          m_bytes(static_cast<std::size_t>(m_capacity) * size)
+          m_capacity(static_cast<int>(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(1, size), 1,
+                                                              static_cast<std::size_t>(endRow - firstRow)))),
+          m_bytes(new std::uint8_t[static_cast<std::size_t>(m_capacity) * size])
     {
     }
 
@@ -280,9 +280,9 @@ class SliceBlocks
         if (storageRow < m_first || storageRow >= m_first + m_count) {
             m_first = storageRow;
             m_count = std::max(1, std::min(m_capacity, m_endRow - storageRow));
-            m_slices.CopySlices(m_first, m_count, m_offset, m_size, m_bytes.data());
+            m_slices.CopySlices(m_first, m_count, m_offset, m_size, m_bytes.get());
         }
-        return m_bytes.data() + static_cast<std::size_t>(storageRow - m_first) * m_size;
+        return m_bytes.get() + static_cast<std::size_t>(storageRow - m_first) * m_size;
     }
 
   private:
@@ -291,10 +291,94 @@ class SliceBlocks
     std::size_t m_size;
     int m_endRow;
     int m_capacity;
-    std::vector<std::uint8_t> m_bytes;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
     int m_first = 0;
     int m_count = 0;
 };
+
+// The part of the page that bytes [offset, offset + size) of each stored row hold, for source columns
+// [first, end): a slice starts on the byte that holds its first pixel.
+struct SliceBytes {
+    int firstPixel = 0; // the pixel the slice starts at, at or before first
+    std::size_t offset = 0;
+    std::size_t size = 0;
+
+    SliceBytes(const DibFormat &format, int first, int end)
+    {
+        const auto bits = static_cast<std::size_t>(format.bitsPerPixel);
+        const int pixelsPerByte = bits < 8 ? static_cast<int>(8 / bits) : 1;
+        firstPixel = first - first % pixelsPerByte;
+        offset = static_cast<std::size_t>(firstPixel) * bits / 8;
+        size = (static_cast<std::size_t>(end) * bits + 7) / 8 - offset;
+    }
+};
+
+// The view's everyday case of a page exactly k times its size on screen across and m times down (k = m =
+// 1 on a screen of twice the density at 50 %): the region's slices of m rows are added up column by
+// column, which vectorises, and each k columns of sums turned into a mean through a table, as
+// ReduceBlocks does for a whole picture.
+template <std::size_t Channels>
+void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid,
+                        const TargetRect &rect, const ReducedTarget &target)
+{
+    const int across = grid.SourceWidth() / grid.TargetWidth(),
+              down = grid.SourceHeight() / grid.TargetHeight();
+    const std::size_t blockPixels = std::size_t(across) * std::size_t(down);
+    std::vector<std::uint8_t> means(blockPixels * 255 + 1);
+    for (std::size_t sum = 0; sum < means.size(); ++sum)
+        means[sum] = static_cast<std::uint8_t>((sum + blockPixels / 2) / blockPixels);
+
+    const int first = rect.x * across, end = (rect.x + rect.width) * across;
+    const SliceBytes slice(format, first, end);
+    const bool bottomUp = format.order == RowOrder::BottomUp;
+    const int topLine = rect.y * down, endLine = (rect.y + rect.height) * down;
+    const int firstRow = bottomUp ? format.StorageRow(endLine - 1) : topLine;
+    const int endRow = bottomUp ? format.StorageRow(topLine) + 1 : endLine;
+    SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
+
+    RowExpander<Channels> expander(format);
+    const std::size_t values = std::size_t(end - first) * Channels;
+    const std::size_t lead = std::size_t(first - slice.firstPixel) * Channels;
+    std::vector<std::uint16_t> columns(values);
+    for (int i = 0; i < rect.height; ++i) {
+        const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
+        std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
+        if (blockPixels == 1) {
+            // One source pixel to each target pixel, as on a screen of twice the density at 50 %.
+            const std::uint8_t *in =
+                expander.Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel) + lead;
+            if (Channels == 1 && target.layout == ReducedPixels::Grey8) {
+                std::copy_n(in, rect.width, out);
+            } else {
+                for (int x = 0; x < rect.width; ++x, in += Channels) {
+                    std::array<std::uint8_t, Channels> pixel{};
+                    std::copy_n(in, Channels, pixel.data());
+                    StoreMeans<Channels>(target, out, x, pixel);
+                }
+            }
+            continue;
+        }
+        std::fill(columns.begin(), columns.end(), std::uint16_t{0});
+        for (int k = 0; k < down; ++k) {
+            const int line = ty * down + (bottomUp ? down - 1 - k : k);
+            const std::uint8_t *in =
+                expander.Expand(blocks.Row(format.StorageRow(line)), end - slice.firstPixel) + lead;
+            for (std::size_t v = 0; v < values; ++v)
+                columns[v] = static_cast<std::uint16_t>(columns[v] + in[v]);
+        }
+        const std::uint16_t *block = columns.data();
+        for (int x = 0; x < rect.width; ++x) {
+            std::array<std::size_t, Channels> sum{};
+            for (int k = 0; k < across; ++k, block += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += block[c];
+            std::array<std::uint8_t, Channels> mean{};
+            for (std::size_t c = 0; c < Channels; ++c)
+                mean[c] = means[sum[c]];
+            StoreMeans<Channels>(target, out, x, mean);
+        }
+    }
+}
 
 template <std::size_t Channels>
 void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, const TargetRect &rect,
@@ -305,19 +389,16 @@ void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid 
     const ReducedGrid::Axis::Span &firstColumn = across.spans[static_cast<std::size_t>(rect.x)];
     const ReducedGrid::Axis::Span &lastColumn =
         across.spans[static_cast<std::size_t>(rect.x + rect.width - 1)];
-    // A slice starts on the byte that holds its first pixel.
-    const auto bits = static_cast<std::size_t>(format.bitsPerPixel);
-    const int pixelsPerByte = bits < 8 ? static_cast<int>(8 / bits) : 1;
-    const int sliceFirst = firstColumn.first - firstColumn.first % pixelsPerByte;
     const int sliceEnd = lastColumn.first + lastColumn.count;
-    const std::size_t offset = static_cast<std::size_t>(sliceFirst) * bits / 8;
-    const std::size_t size = (static_cast<std::size_t>(sliceEnd) * bits + 7) / 8 - offset;
+    const SliceBytes slice(format, firstColumn.first, sliceEnd);
+    const int sliceFirst = slice.firstPixel;
 
     const ReducedGrid::Axis::Span &firstLine = down.spans[static_cast<std::size_t>(rect.y)];
     const ReducedGrid::Axis::Span &lastLine = down.spans[static_cast<std::size_t>(rect.y + rect.height - 1)];
     const bool bottomUp = format.order == RowOrder::BottomUp;
+    const int firstRow = bottomUp ? format.StorageRow(lastLine.first + lastLine.count - 1) : firstLine.first;
     const int endRow = bottomUp ? format.StorageRow(firstLine.first) + 1 : lastLine.first + lastLine.count;
-    SliceBlocks blocks(slices, offset, size, endRow);
+    SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
 
     RowExpander<Channels> expander(format);
     const std::size_t values = static_cast<std::size_t>(rect.width) * Channels;
@@ -393,7 +474,7 @@ std::size_t ReducedGrid::Bytes() const
 }
 
 void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, TargetRect rect,
-                       const ReducedTarget &target)
+                       const ReducedTarget &target, RegionPath path)
 {
     const int right = std::min(rect.x + rect.width, grid.TargetWidth());
     const int bottom = std::min(rect.y + rect.height, grid.TargetHeight());
@@ -404,7 +485,18 @@ void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const Reduced
     if (rect.width <= 0 || rect.height <= 0 || format.width != grid.SourceWidth() ||
         format.height != grid.SourceHeight())
         return;
-    if (target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format))
+    const bool grey = target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format);
+    // Sums of up to 257 bytes fit the fast path's 16 bits.
+    const bool blocks = path == RegionPath::Fastest && grid.SourceWidth() % grid.TargetWidth() == 0 &&
+                        grid.SourceHeight() % grid.TargetHeight() == 0 &&
+                        std::size_t(grid.SourceWidth() / grid.TargetWidth()) *
+                                std::size_t(grid.SourceHeight() / grid.TargetHeight()) <=
+                            257;
+    if (blocks && grey)
+        ReduceRegionBlocks<1>(slices, format, grid, rect, target);
+    else if (blocks)
+        ReduceRegionBlocks<3>(slices, format, grid, rect, target);
+    else if (grey)
         ReduceRegion<1>(slices, format, grid, rect, target);
     else
         ReduceRegion<3>(slices, format, grid, rect, target);

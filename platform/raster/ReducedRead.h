@@ -75,12 +75,16 @@ struct TargetRect {
     int height = 0;
 };
 
+// Whole blocks of source pixels (a page an exact number of times its size on screen) have a fast path;
+// the plain one, by the weights of every overlap, is kept to check it against.
+enum class RegionPath { Fastest, Plain };
+
 // Fills target, whose size is rect's, with the pixels inside rect of the whole target that grid
 // describes, by the same rule and to the same values as ReadReduced. Only the source rows and the bytes
 // of them that rect covers are read, in blocks of rows and in storage order, so a part of a page the
 // size of a screen costs the same whatever the size of the scan. rect is cut to the grid's target.
 // Throws what slices throws.
 void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, TargetRect rect,
-                       const ReducedTarget &target);
+                       const ReducedTarget &target, RegionPath path = RegionPath::Fastest);
 
 } // namespace raster
