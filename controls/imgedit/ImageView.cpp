@@ -91,6 +91,8 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
     m_tiles.Clear();
     m_visible.clear();
     m_drawn = false;
+    // No tile of the last page is drawn any more, nor its file kept open for one.
+    m_renderer->Request(m_page, {});
     m_orientation.Reset();
     if (m_failure)
         m_failure->hide();

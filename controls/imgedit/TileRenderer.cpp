@@ -123,7 +123,7 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
 
 void TileRenderer::Run(std::stop_token stop)
 {
-    // The file's rows, kept while tiles of one file are drawn: mapping it once serves them all.
+    // The file's rows, kept while tiles of it are drawn: mapping it once serves them all.
     std::shared_ptr<ShownFile> readFile;
     std::unique_ptr<raster::RowSource> rows;
     raster::RowSlices *slices = nullptr;
@@ -149,6 +149,14 @@ void TileRenderer::Run(std::stop_token stop)
         m_deliver(Draw(page, job, slices));
         lock.lock();
         m_drawing.erase(std::find(m_drawing.begin(), m_drawing.end(), drawing));
+        if (m_jobs.empty()) {
+            // Nothing more to draw: a file the view has moved on from is closed, not kept open here.
+            lock.unlock();
+            slices = nullptr;
+            rows.reset();
+            readFile.reset();
+            lock.lock();
+        }
     }
 }
 
