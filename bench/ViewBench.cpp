@@ -202,10 +202,11 @@ void ReadVisibleOnce(const std::string &file, QSize deviceView, double deviceSca
     for (int line = 0; line < lines; ++line)
         source.ReadAt(layout.pixelOffset + std::uint64_t(format.StorageRow(line)) * format.Stride(),
                       buffer.data(), slice);
+    // The screen's device pixels are four bytes whatever the scan's depth.
     QImage visible(deviceView.boundedTo(QSize(int(std::lround(format.width * deviceScale)),
                                               int(std::lround(format.height * deviceScale)))),
-                   format.bitsPerPixel == 24 ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    visible.fill(0xFF);
+                   QImage::Format_RGB32);
+    visible.fill(0xFFFFFFFF);
 }
 
 void Row(const std::string &scan, double ratio, const char *measure, double floor, double value)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace imgedit
 {
@@ -98,6 +99,7 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
         m_failure->hide();
     UpdateScrollBars();
     UpdateDescription();
+    RequestVisible();
     viewport()->update();
 }
 
@@ -106,6 +108,8 @@ void ImageView::SetOrientation(const Orientation &orientation)
     m_orientation = orientation;
     UpdateScrollBars();
     UpdateDescription();
+    m_drawn = false;
+    RequestVisible();
     viewport()->update();
 }
 
@@ -206,6 +210,54 @@ void ImageView::keyPressEvent(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+std::vector<ImageView::VisibleTile> ImageView::VisibleTiles() const
+{
+    const QRect page = PageRect();
+    const QSize upright = DeviceSize();
+    const QRect view(0, 0, qRound(viewport()->width() * m_ratio), qRound(viewport()->height() * m_ratio));
+    const QRect wanted = m_orientation.Upright(view.intersected(page).translated(-page.topLeft()), upright);
+    std::vector<VisibleTile> tiles;
+    if (wanted.isEmpty())
+        return tiles;
+    for (int row = wanted.top() / kTileSide; row <= wanted.bottom() / kTileSide; ++row)
+        for (int column = wanted.left() / kTileSide; column <= wanted.right() / kTileSide; ++column) {
+            const QRect tile = QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide)
+                                   .intersected(QRect(QPoint(0, 0), upright));
+            tiles.push_back(
+                {{column, row}, tile, m_orientation.Turned(tile, upright).translated(page.topLeft())});
+        }
+    return tiles;
+}
+
+void ImageView::RequestMissing(const std::vector<VisibleTile> &tiles)
+{
+    std::set<TileCache::Key> visible;
+    std::deque<TileJob> missing;
+    for (const VisibleTile &tile : tiles) {
+        visible.insert(tile.key);
+        if (!m_tiles.Contains(tile.key))
+            missing.push_back({tile.key, tile.upright});
+    }
+    m_visible = std::move(visible);
+    m_drawn = m_drawn && missing.empty();
+    m_renderer->Request(m_page, std::move(missing));
+    m_tiles.Trim(2 * ScreenBytes(), m_visible);
+}
+
+void ImageView::RequestVisible()
+{
+    // Asked for at once rather than at the next paint, which comes a frame later.
+    if (m_page && isVisible())
+        RequestMissing(VisibleTiles());
+}
+
+void ImageView::scrollContentsBy(int dx, int dy)
+{
+    QAbstractScrollArea::scrollContentsBy(dx, dy);
+    m_drawn = false;
+    RequestVisible();
+}
+
 void ImageView::paintEvent(QPaintEvent *event)
 {
     if (!m_page)
@@ -217,43 +269,25 @@ void ImageView::paintEvent(QPaintEvent *event)
             return;
         }
     }
-    const QRect page = PageRect();
-    const QSize upright = DeviceSize();
-    const QRect view(0, 0, qRound(viewport()->width() * m_ratio), qRound(viewport()->height() * m_ratio));
-    const QRect shown = view.intersected(page);
     const QRect exposed =
         QRectF(QPointF(event->rect().topLeft()) * m_ratio, QSizeF(event->rect().size()) * m_ratio)
-            .toAlignedRect()
-            .intersected(shown);
+            .toAlignedRect();
     QPainter painter(viewport());
     // Tiles are placed by device pixel: with the painter's own scale undone they are copied, not scaled.
     painter.setWorldTransform(QTransform::fromScale(1.0 / m_ratio, 1.0 / m_ratio));
-    const QRect wanted = m_orientation.Upright(shown.translated(-page.topLeft()), upright);
-    const int quarterTurns = m_orientation.QuarterTurns();
-    std::set<TileCache::Key> visible;
-    std::deque<TileJob> missing;
-    if (!wanted.isEmpty())
-        for (int row = wanted.top() / kTileSide; row <= wanted.bottom() / kTileSide; ++row)
-            for (int column = wanted.left() / kTileSide; column <= wanted.right() / kTileSide; ++column) {
-                const TileCache::Key key{column, row};
-                visible.insert(key);
-                const QRect tile = QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide)
-                                       .intersected(QRect(QPoint(0, 0), upright));
-                const QRect at = m_orientation.Turned(tile, upright).translated(page.topLeft());
-                if (at.intersects(exposed)) {
-                    if (const QImage *image = m_tiles.Find(key, quarterTurns)) {
-                        painter.drawImage(at.topLeft(), *image);
-                        continue;
-                    }
-                } else if (m_tiles.Contains(key)) {
-                    continue;
-                }
-                missing.push_back({key, tile});
-            }
-    m_visible = std::move(visible);
-    m_drawn = missing.empty();
-    m_renderer->Request(m_page, std::move(missing));
-    m_tiles.Trim(2 * ScreenBytes(), m_visible);
+    const std::vector<VisibleTile> tiles = VisibleTiles();
+    bool drawn = true;
+    for (const VisibleTile &tile : tiles) {
+        if (!tile.at.intersects(exposed)) {
+            drawn = drawn && m_tiles.Contains(tile.key);
+        } else if (const QImage *image = m_tiles.Find(tile.key, m_orientation.QuarterTurns())) {
+            painter.drawImage(tile.at.topLeft(), *image);
+        } else {
+            drawn = false;
+        }
+    }
+    m_drawn = drawn;
+    RequestMissing(tiles);
 }
 
 void ImageView::TileArrived(DrawnTile tile)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QLabel;
 
@@ -47,8 +48,19 @@ class ImageView : public QAbstractScrollArea
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
+    // A tile of the upright page that the view shows, and where it lies in the view's device pixels.
+    struct VisibleTile {
+        TileCache::Key key;
+        QRect upright;
+        QRect at;
+    };
+
+    std::vector<VisibleTile> VisibleTiles() const;
+    void RequestMissing(const std::vector<VisibleTile> &tiles);
+    void RequestVisible();
     void UpdateScrollBars();
     void UpdateDescription();
     std::shared_ptr<const TiledPage> MakePage(std::shared_ptr<ShownFile> file, double zoom, double ratio);
