@@ -11,8 +11,7 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
