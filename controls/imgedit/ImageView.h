@@ -19,7 +19,7 @@ namespace imgedit
 {
 
 // Shows a page straight from its file at device pixels, turned by an orientation, with scroll bars.
-// Only what the view exposes is drawn, from the file, on a thread of its own, into a bounded cache of
+// Only what the view exposes is drawn, from the file, on threads of its own, into a bounded cache of
 // tiles; turning only changes how the held tiles are painted and which ones are needed.
 class ImageView : public QAbstractScrollArea
 {
