@@ -1,21 +1,29 @@
-// The view's two heavy moments, on A4 scans at 300 and 600 dpi in 1, 8 and 24 bits, each set against a
-// floor measured in the same run:
-//   show        Display of a scan just written, until the page is painted at 50 %; floor: read the scan
-//               file once and fill a fresh buffer of the shown size once.
-//   write-back  WriteDisplayedImage for each orientation F3 and F4 reach; floor: read the scan once and
-//               write it once to a new file made durable and renamed into place, as the control's is.
+// The view's heavy moments on A4 scans, each set against a floor measured in the same run:
+//   show        Display of a scan just written, until every visible device pixel is painted from the
+//               file, at 150 to 1200 dpi in 1, 8 and 24 bits; floor: read the part of the file the view
+//               shows once, a row's slice at a time, and fill a buffer of the visible device pixels once.
+//   turn        F4, until the turned view is painted again (median of the four quarter turns).
+//   busy        the longest the GUI thread spent on one event or call while showing, scrolling to the
+//               page's end and back with the keys, and turning: against a frame's 50 ms budget.
+//   held        the most memory the view held by its own count, against two screens of device pixels
+//               at 4 bytes each plus 16 MB.
+//   write-back  WriteDisplayedImage for each orientation F3 and F4 reach (300 and 600 dpi); floor: read
+//               the scan once and write it once to a new file made durable and renamed into place.
+// --ratio R runs everything on a screen of R device pixels per logical pixel (QT_SCALE_FACTOR).
 // With --memory KIND DPI (KIND lineart, grey or colour) it instead scans one page with the SANE test
 // scanner as F2 does (the scan, then the page shown at 50 %), writes it back and saves the fitted page
 // as F6 does, and reports the peak resident memory those took beyond what the process held before,
 // against the scan file's size. bench/view.sh runs both. Reports medians; asserts nothing.
-// Usage: bench_view [RUNS [SCAN]]   |   bench_view --memory KIND DPI
+// Usage: bench_view [--ratio R] [RUNS [SCAN]]   |   bench_view --memory KIND DPI
 // (SCAN: only the scans whose name holds it, such as 600dpi-grey)
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
 #include "MemoryReuse.h"
 
+#include "BmpLayout.h"
 #include "BmpWriter.h"
+#include "ByteSource.h"
 #include "PageFitting.h"
 #include "ScanGenerator.h"
 #include "ScanRunner.h"
@@ -25,6 +33,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -74,20 +84,78 @@ bool WriteBack(imgedit::ImgEditControl &control, const std::string &file)
                   {o, o, o, o, o, Variant::BStr(QString::fromStdString(file))});
 }
 
+// Times every event the GUI thread handles, keeping the longest: how long the window could not answer.
+class TimedApplication : public QApplication
+{
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        Busy(timer);
+        return handled;
+    }
+
+    void Busy(const QElapsedTimer &timer) { m_longestNs = std::max(m_longestNs, timer.nsecsElapsed()); }
+    double TakeLongestMs()
+    {
+        const double ms = static_cast<double>(m_longestNs) / 1e6;
+        m_longestNs = 0;
+        return ms;
+    }
+
+  private:
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+};
+
+TimedApplication *App()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
 // The edit control in a shown window the size of the program's view.
 struct ViewWindow {
     QWidget window;
     imgedit::ImgEditControl control{nullptr};
-    QWidget *view = nullptr;
+    imgedit::ImageView *view = nullptr;
 
     ViewWindow()
     {
         window.resize(798, 502);
-        view = control.Activate(&window);
+        view = static_cast<imgedit::ImageView *>(control.Activate(&window));
         view->resize(window.size());
         window.show();
     }
 };
+
+// Lets the window run until the view has painted all it shows from the file.
+void UntilDrawn(imgedit::ImageView *view)
+{
+    QElapsedTimer limit;
+    limit.start();
+    do
+        QApplication::processEvents();
+    while (!view->Drawn() && limit.elapsed() < 60000);
+}
+
+// A call made straight on the GUI thread, timed as an event would be.
+template <class Call> void OnGuiThread(Call call)
+{
+    QElapsedTimer timer;
+    timer.start();
+    call();
+    App()->Busy(timer);
+}
 
 double Ms(const QElapsedTimer &timer)
 {
@@ -119,13 +187,84 @@ void ReadOnce(const std::string &file, const std::string &copy = {})
     }
 }
 
-// The shown picture of a scan: half its sides, one byte a pixel for lineart and grey, four for colour.
-QImage FreshShownBuffer(const raster::Dib &scan)
+// Reads what the view shows of the file at its top left once, a row's slice at a time, and fills a
+// buffer of the visible device pixels once.
+void ReadVisibleOnce(const std::string &file, QSize deviceView, double deviceScale)
 {
-    QImage buffer((scan.Width() + 1) / 2, (scan.Height() + 1) / 2,
-                  scan.BitsPerPixel() == 24 ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    buffer.fill(0xFF);
-    return buffer;
+    raster::FileByteSource source(file);
+    const raster::BmpLayout layout = raster::ReadBmpLayout(source);
+    const raster::DibFormat &format = layout.format;
+    const int columns = std::min(format.width, int(std::ceil(deviceView.width() / deviceScale)));
+    const int lines = std::min(format.height, int(std::ceil(deviceView.height() / deviceScale)));
+    const std::size_t slice = (std::size_t(columns) * std::size_t(format.bitsPerPixel) + 7) / 8;
+    static std::vector<char> buffer;
+    buffer.resize(slice);
+    for (int line = 0; line < lines; ++line)
+        source.ReadAt(layout.pixelOffset + std::uint64_t(format.StorageRow(line)) * format.Stride(),
+                      buffer.data(), slice);
+    // The screen's device pixels are four bytes whatever the scan's depth.
+    QImage visible(deviceView.boundedTo(QSize(int(std::lround(format.width * deviceScale)),
+                                              int(std::lround(format.height * deviceScale)))),
+                   QImage::Format_RGB32);
+    visible.fill(0xFFFFFFFF);
+}
+
+void Row(const std::string &scan, double ratio, const char *measure, double floor, double value)
+{
+    std::printf("%-20s %5.1f %-10s %10.1f %10.1f %7.2f\n", scan.c_str(), ratio, measure, floor, value,
+                value / floor);
+}
+
+void ShowTimings(const bench::ScanRecipe &recipe, const std::string &working, int runs)
+{
+    ViewWindow shown;
+    imgedit::ImgEditControl &control = shown.control;
+    imgedit::ImageView *view = shown.view;
+    Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
+    QApplication::processEvents();
+    const double ratio = view->devicePixelRatioF();
+    const QSize deviceView(qRound(view->viewport()->width() * ratio),
+                           qRound(view->viewport()->height() * ratio));
+
+    std::vector<double> floors, shows, turns;
+    App()->TakeLongestMs();
+    std::size_t held = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        ReadVisibleOnce(working, deviceView, 0.5 * ratio);
+        floors.push_back(Ms(timer));
+        timer.restart();
+        OnGuiThread([&] { Show(control, working); });
+        UntilDrawn(view);
+        shows.push_back(Ms(timer));
+        held = std::max(held, view->HeldBytes());
+    }
+    // Scrolling to the end of the page and back with the keys, then each quarter turn.
+    for (const int key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        UntilDrawn(view);
+        held = std::max(held, view->HeldBytes());
+    }
+    for (int turn = 0; turn < 4; ++turn) {
+        QElapsedTimer timer;
+        timer.start();
+        OnGuiThread([&] {
+            Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        });
+        UntilDrawn(view);
+        turns.push_back(Ms(timer));
+        held = std::max(held, view->HeldBytes());
+    }
+    const double busy = App()->TakeLongestMs();
+    const QSize screen = view->screen()->geometry().size();
+    const double bound = 2.0 * (screen.width() * ratio) * (screen.height() * ratio) * 4 + double(16 << 20);
+    const double floor = Median(floors);
+    Row(recipe.Name(), ratio, "show", floor, Median(shows));
+    Row(recipe.Name(), ratio, "turn", floor, Median(turns));
+    Row(recipe.Name(), ratio, "busy", 50.0, busy);
+    Row(recipe.Name(), ratio, "held MB", bound / double(1 << 20), double(held) / double(1 << 20));
 }
 
 int Timings(int runs, const std::string &only)
@@ -134,34 +273,25 @@ int Timings(int runs, const std::string &only)
     const std::string working = dir.filePath(QStringLiteral("0.bmp")).toStdString();
     const std::string other = dir.filePath(QStringLiteral("other.bmp")).toStdString();
     const std::string floorCopy = dir.filePath(QStringLiteral("floor.bmp")).toStdString();
-    std::printf("%-20s %-9s %10s %10s %7s\n", "scan", "measure", "floor ms", "ms", "ratio");
-    for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
-        if (recipe.dpi < 300 || recipe.Name().find(only) == std::string::npos)
+    std::printf("%-20s %5s %-10s %10s %10s %7s\n", "scan", "ratio", "measure", "floor", "value", "ratio");
+    std::vector<bench::ScanRecipe> scans = bench::StandardScans();
+    for (const bench::ScanKind kind :
+         {bench::ScanKind::OneBit, bench::ScanKind::Grey, bench::ScanKind::Colour})
+        scans.push_back({kind, 1200});
+    for (const bench::ScanRecipe &recipe : scans) {
+        if (recipe.Name().find(only) == std::string::npos)
             continue;
-        const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
-        raster::SaveBitmapToFile(scan, working);
+        {
+            const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
+            raster::SaveBitmapToFile(scan, working);
+        }
+        ShowTimings(recipe, working, runs);
+        if (recipe.dpi < 300 || recipe.dpi > 600)
+            continue;
 
         ViewWindow shown;
         imgedit::ImgEditControl &control = shown.control;
-        QWidget *view = shown.view;
-        Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
-
-        std::vector<double> showFloors, shows;
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            ReadOnce(working);
-            const QImage buffer = FreshShownBuffer(*scan.Raster());
-            showFloors.push_back(Ms(timer));
-            timer.restart();
-            Show(control, working);
-            view->grab();
-            shows.push_back(Ms(timer));
-        }
-        const double showFloor = Median(showFloors), show = Median(shows);
-        std::printf("%-20s %-9s %10.1f %10.1f %7.2f\n", recipe.Name().c_str(), "show", showFloor, show,
-                    show / showFloor);
-
+        const double ratio = shown.view->devicePixelRatioF();
         for (int turns = 0; turns < 4; ++turns) {
             std::vector<double> floors, writes;
             for (int run = 0; run < runs; ++run) {
@@ -179,9 +309,8 @@ int Timings(int runs, const std::string &only)
             }
             const double floor = Median(floors), write = Median(writes);
             char measure[16];
-            std::snprintf(measure, sizeof measure, "turn %d", 90 * turns);
-            std::printf("%-20s %-9s %10.1f %10.1f %7.2f\n", recipe.Name().c_str(), measure, floor, write,
-                        write / floor);
+            std::snprintf(measure, sizeof measure, "write %d", 90 * turns);
+            Row(recipe.Name(), ratio, measure, floor, write);
         }
     }
     return 0;
@@ -212,7 +341,7 @@ int Memory(const QString &kind, int dpi)
 
     ViewWindow shown;
     imgedit::ImgEditControl &control = shown.control;
-    QWidget *view = shown.view;
+    imgedit::ImageView *view = shown.view;
     scan::ScannerDevice device(settings.deviceName);
     QApplication::processEvents();
 
@@ -234,7 +363,7 @@ int Memory(const QString &kind, int dpi)
         timer.restart();
         Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
         Show(control, working.toStdString());
-        view->grab();
+        UntilDrawn(view);
         const double showMs = Ms(timer);
         const long afterScan = StatusKb("VmHWM:");
         WriteBack(control, working.toStdString());
@@ -261,7 +390,13 @@ int main(int argc, char **argv)
     // The allocator as the program sets it up.
     raster::KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--ratio") == 0) {
+        qputenv("QT_SCALE_FACTOR", argv[2]);
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
+    TimedApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
         return Memory(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     return Timings(argc > 1 ? std::max(3, std::atoi(argv[1])) : 7, argc > 2 ? argv[2] : "");

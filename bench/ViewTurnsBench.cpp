@@ -1,5 +1,5 @@
-// How long one flip or quarter turn of the view takes, repaint included, on A4 scans, against the
-// 33 ms between two automatic key repeats. Reports medians; asserts nothing.
+// How long one flip or quarter turn of the view takes, until the turned view is painted from the file,
+// on A4 scans, against the 33 ms between two automatic key repeats. Reports medians; asserts nothing.
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
@@ -29,6 +29,16 @@ void Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kin
         params.namedArgs = {automation::DISPID_PROPERTYPUT};
     ExceptionInfo ignored;
     control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &ignored);
+}
+
+// Lets the window run until the view has painted all it shows from the file.
+void UntilDrawn(imgedit::ImageView *view)
+{
+    QElapsedTimer limit;
+    limit.start();
+    do
+        QApplication::processEvents();
+    while (!view->Drawn() && limit.elapsed() < 60000);
 }
 
 double MedianMs(std::vector<double> samples)
@@ -62,7 +72,7 @@ int main(int argc, char **argv)
         QWidget window;
         window.resize(798, 502);
         imgedit::ImgEditControl control(nullptr);
-        QWidget *view = control.Activate(&window);
+        auto *view = static_cast<imgedit::ImageView *>(control.Activate(&window));
         view->resize(window.size());
         window.show();
         Invoke(control, imgedit::DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
@@ -74,18 +84,18 @@ int main(int argc, char **argv)
         if (automation::Failed(control.Invoke(static_cast<automation::DispId>(imgedit::DispId::Display),
                                               InvokeKind::Method, none, nullptr, &failure)))
             std::printf("cannot show %s: %s\n", page.name, qPrintable(failure.description));
-        view->grab();
+        UntilDrawn(view);
         const double showMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
         std::vector<double> flips, rotations;
         for (int i = 0; i < 31; ++i) {
             timer.restart();
             Invoke(control, imgedit::DispId::FlipDisplayedImage, InvokeKind::Method);
-            view->grab();
+            UntilDrawn(view);
             flips.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             timer.restart();
             Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
-            view->grab();
+            UntilDrawn(view);
             rotations.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
         std::printf("%-22s %12.1f %12.2f %12.2f\n", page.name, showMs, MedianMs(flips), MedianMs(rotations));

@@ -3,7 +3,7 @@
 #include "ImgEditInterface.h"
 
 #include "Errors.h"
-#include "ReducedRead.h"
+#include "ReadFailureReason.h"
 #include "TurnedCopy.h"
 #include "WriteFailureReason.h"
 
@@ -11,12 +11,9 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <future>
-#include <thread>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -47,24 +44,11 @@ const Variant *Argument(const DispParams &params, std::size_t position)
     return &params.args[params.args.size() - 1 - position];
 }
 
-// Below this a page is averaged down in a few milliseconds, less than a thread costs to start.
-constexpr std::int64_t kPixelsWorthASecondThread = std::int64_t{1} << 20;
-
 constexpr std::uint64_t kLeastBandBytes = std::uint64_t{256} << 10;
 
-// Why a file could not be shown, in the user's words.
 QString ReasonFor(const raster::Error &error)
 {
-    if (dynamic_cast<const raster::FileOpenError *>(&error))
-        return QStringLiteral("檔案不存在或無法開啟");
-    if (dynamic_cast<const raster::InvalidGraphic *>(&error))
-        return QStringLiteral("不是可以顯示的 BMP 影像");
-    if (dynamic_cast<const raster::ReadError *>(&error))
-        return QStringLiteral("檔案不完整或無法讀取");
-    if (const auto *system = dynamic_cast<const raster::SystemError *>(&error);
-        system && system->Code() == ENOMEM)
-        return QStringLiteral("影像太大");
-    return QString::fromLocal8Bit(error.what());
+    return ReadFailureReason(error);
 }
 
 QString WriteReason(const raster::Error &error)
@@ -197,54 +181,18 @@ QSize ImgEditControl::DisplayedSize() const
     return {m_shown->Format().width, m_shown->Format().height};
 }
 
-// The page at the zoom it is shown, averaged down straight from the file: the one scaling it gets.
-QImage ImgEditControl::Picture(ShownFile &file) const
-{
-    const raster::DibFormat &format = file.Format();
-    const QSize size(std::max(1, static_cast<int>(std::lround(format.width * double(m_zoom) / 100.0))),
-                     std::max(1, static_cast<int>(std::lround(format.height * double(m_zoom) / 100.0))));
-    const bool grey = raster::HasOnlyGreys(format);
-    QImage picture(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (picture.isNull())
-        throw std::bad_alloc();
-    const raster::ReducedTarget target{picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()),
-                                       size.width(), size.height(),
-                                       grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32};
-    const auto fill = [&file, &format, &target](int firstRow, int rowCount) {
-        const auto rows = file.Rows();
-        raster::ReadReduced(*rows, format, target, firstRow, rowCount);
-    };
-    // A 600-dpi page is tens of millions of pixels to average: the lower half of the picture is made on
-    // a second core while this thread makes the upper half.
-    const bool large = std::int64_t{format.width} * format.height >= kPixelsWorthASecondThread;
-    if (!large || std::thread::hardware_concurrency() < 2) {
-        fill(0, size.height());
-        return picture;
-    }
-    const int half = size.height() / 2;
-    // The future waits for the lower half however this thread leaves, so neither half outlives the
-    // picture; when both fail, the upper half's failure is the one reported.
-    std::future<void> lower = std::async(std::launch::async, fill, half, size.height() - half);
-    fill(0, half);
-    lower.get();
-    return picture;
-}
-
 HResult ImgEditControl::Display(ExceptionInfo *exception)
 {
     const auto failure = [&](const QString &reason) {
         return Fail(exception, QStringLiteral("無法開啟影像檔 %1：%2").arg(m_imagePath, reason));
     };
     try {
-        auto shown = std::make_unique<ShownFile>(QFile::encodeName(m_imagePath).toStdString());
-        QImage picture;
+        auto shown = std::make_shared<ShownFile>(QFile::encodeName(m_imagePath).toStdString());
         if (m_view)
-            picture = Picture(*shown);
+            m_view->SetPage(shown, m_imagePath, double(m_zoom));
         m_shown = std::move(shown);
         m_shownPath = m_imagePath;
         m_orientation.Reset();
-        if (m_view)
-            m_view->SetPicture(picture, DisplayedSize(), double(m_zoom));
     } catch (const raster::Error &error) {
         return failure(ReasonFor(error));
     } catch (const std::bad_alloc &) {

@@ -7,7 +7,6 @@
 #include "Control.h"
 #include "ImgEditInterface.h"
 
-#include <QImage>
 #include <QPointer>
 
 #include <memory>
@@ -42,14 +41,13 @@ class ImgEditControl : public automation::Control
                                    automation::ExceptionInfo *exception);
     automation::HResult Display(automation::ExceptionInfo *exception);
     automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
-    QImage Picture(ShownFile &file) const;
     void ShowOrientation();
 
     automation::ControlSite *m_site;
     QString m_imageControl;
     QString m_imagePath;
     float m_zoom = 100.0f;
-    std::unique_ptr<ShownFile> m_shown;
+    std::shared_ptr<ShownFile> m_shown;
     QString m_shownPath;
     Orientation m_orientation;
     QPointer<ImageView> m_view;

@@ -10,14 +10,11 @@
 namespace raster
 {
 
-namespace
-{
-
 // The source pixels that each target pixel of one axis covers, with integer weights. In units of
 // 1/gcd, source pixel s spans [s * b, (s + 1) * b) and target pixel t spans [t * a, (t + 1) * a), where
 // a = source / gcd and b = target / gcd; a weight is the length of an overlap, and the weights of
 // every target pixel add up to a.
-struct Axis {
+struct ReducedGrid::Axis {
     struct Span {
         int first = 0;
         int count = 0;
@@ -47,6 +44,9 @@ struct Axis {
     }
 };
 
+namespace
+{
+
 std::uint8_t Luminance(std::uint32_t blue, std::uint32_t green, std::uint32_t red)
 {
     return static_cast<std::uint8_t>((red * 77 + green * 150 + blue * 29 + 128) >> 8);
@@ -74,9 +74,11 @@ template <std::size_t Channels> class RowExpander
         }
     }
 
-    const std::uint8_t *Expand(const std::uint8_t *row)
+    const std::uint8_t *Expand(const std::uint8_t *row) { return Expand(row, m_format.width); }
+
+    // The first width pixels of row, which may begin anywhere in a stored row on a whole byte.
+    const std::uint8_t *Expand(const std::uint8_t *row, int width)
     {
-        const int width = m_format.width;
         std::uint8_t *out = m_row.data();
         switch (m_format.bitsPerPixel) {
         case 1: {
@@ -207,8 +209,8 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
             return ReduceBlocks<Channels, std::uint16_t>(rows, format, target, firstRow, rowCount);
         return ReduceBlocks<Channels, std::uint32_t>(rows, format, target, firstRow, rowCount);
     }
-    const Axis across(format.width, target.width);
-    const Axis down(format.height, target.height);
+    const ReducedGrid::Axis across(format.width, target.width);
+    const ReducedGrid::Axis down(format.height, target.height);
     RowExpander<Channels> expander(format);
     const std::size_t values = static_cast<std::size_t>(target.width) * Channels;
     std::vector<std::uint32_t> horizontal(values);
@@ -220,7 +222,7 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
             return;
         const std::uint8_t *in = expander.Expand(rows.Row(format.StorageRow(line)).bytes);
         for (std::size_t t = 0; t < across.spans.size(); ++t) {
-            const Axis::Span &span = across.spans[t];
+            const ReducedGrid::Axis::Span &span = across.spans[t];
             const std::uint32_t *weight = across.weights.data() + span.weights;
             const std::uint8_t *pixel = in + std::size_t(span.first) * Channels;
             std::array<std::uint32_t, Channels> sum{};
@@ -237,7 +239,7 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
     for (int i = 0; i < rowCount; ++i) {
         // Target rows are made in the order that asks for source rows in storage order.
         const int ty = bottomUp ? firstRow + rowCount - 1 - i : firstRow + i;
-        const Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
+        const ReducedGrid::Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
         std::fill(sums.begin(), sums.end(), std::uint64_t{0});
         for (int k = 0; k < span.count; ++k) {
             const int offset = bottomUp ? span.count - 1 - k : k;
@@ -257,7 +259,248 @@ void Reduce(RowSource &rows, const DibFormat &format, const ReducedTarget &targe
     }
 }
 
+// The bytes of the source rows that a region covers, copied out of the file a block of rows at a time.
+class SliceBlocks
+{
+  public:
+    // Enough rows to read a few pages of the file at once, however narrow the slice.
+    static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+
+    SliceBlocks(RowSlices &slices, std::size_t offset, std::size_t size, int firstRow, int endRow)
+        : m_slices(slices), m_offset(offset), m_size(size), m_endRow(endRow),
+          m_capacity(static_cast<int>(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(1, size), 1,
+                                                              static_cast<std::size_t>(endRow - firstRow)))),
+          m_bytes(new std::uint8_t[static_cast<std::size_t>(m_capacity) * size])
+    {
+    }
+
+    // Storage rows are asked for in rising order, each at most a few times over.
+    const std::uint8_t *Row(int storageRow)
+    {
+        if (storageRow < m_first || storageRow >= m_first + m_count) {
+            m_first = storageRow;
+            m_count = std::max(1, std::min(m_capacity, m_endRow - storageRow));
+            m_slices.CopySlices(m_first, m_count, m_offset, m_size, m_bytes.get());
+        }
+        return m_bytes.get() + static_cast<std::size_t>(storageRow - m_first) * m_size;
+    }
+
+  private:
+    RowSlices &m_slices;
+    std::size_t m_offset;
+    std::size_t m_size;
+    int m_endRow;
+    int m_capacity;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    int m_first = 0;
+    int m_count = 0;
+};
+
+// The part of the page that bytes [offset, offset + size) of each stored row hold, for source columns
+// [first, end): a slice starts on the byte that holds its first pixel.
+struct SliceBytes {
+    int firstPixel = 0; // the pixel the slice starts at, at or before first
+    std::size_t offset = 0;
+    std::size_t size = 0;
+
+    SliceBytes(const DibFormat &format, int first, int end)
+    {
+        const auto bits = static_cast<std::size_t>(format.bitsPerPixel);
+        const int pixelsPerByte = bits < 8 ? static_cast<int>(8 / bits) : 1;
+        firstPixel = first - first % pixelsPerByte;
+        offset = static_cast<std::size_t>(firstPixel) * bits / 8;
+        size = (static_cast<std::size_t>(end) * bits + 7) / 8 - offset;
+    }
+};
+
+// The view's everyday case of a page exactly k times its size on screen across and m times down (k = m =
+// 1 on a screen of twice the density at 50 %): the region's slices of m rows are added up column by
+// column, which vectorises, and each k columns of sums turned into a mean through a table, as
+// ReduceBlocks does for a whole picture.
+template <std::size_t Channels>
+void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid,
+                        const TargetRect &rect, const ReducedTarget &target)
+{
+    const int across = grid.SourceWidth() / grid.TargetWidth(),
+              down = grid.SourceHeight() / grid.TargetHeight();
+    const std::size_t blockPixels = std::size_t(across) * std::size_t(down);
+    std::vector<std::uint8_t> means(blockPixels * 255 + 1);
+    for (std::size_t sum = 0; sum < means.size(); ++sum)
+        means[sum] = static_cast<std::uint8_t>((sum + blockPixels / 2) / blockPixels);
+
+    const int first = rect.x * across, end = (rect.x + rect.width) * across;
+    const SliceBytes slice(format, first, end);
+    const bool bottomUp = format.order == RowOrder::BottomUp;
+    const int topLine = rect.y * down, endLine = (rect.y + rect.height) * down;
+    const int firstRow = bottomUp ? format.StorageRow(endLine - 1) : topLine;
+    const int endRow = bottomUp ? format.StorageRow(topLine) + 1 : endLine;
+    SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
+
+    RowExpander<Channels> expander(format);
+    const std::size_t values = std::size_t(end - first) * Channels;
+    const std::size_t lead = std::size_t(first - slice.firstPixel) * Channels;
+    std::vector<std::uint16_t> columns(values);
+    for (int i = 0; i < rect.height; ++i) {
+        const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
+        std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
+        if (blockPixels == 1) {
+            // One source pixel to each target pixel, as on a screen of twice the density at 50 %.
+            const std::uint8_t *in =
+                expander.Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel) + lead;
+            if (Channels == 1 && target.layout == ReducedPixels::Grey8) {
+                std::copy_n(in, rect.width, out);
+            } else {
+                for (int x = 0; x < rect.width; ++x, in += Channels) {
+                    std::array<std::uint8_t, Channels> pixel{};
+                    std::copy_n(in, Channels, pixel.data());
+                    StoreMeans<Channels>(target, out, x, pixel);
+                }
+            }
+            continue;
+        }
+        std::fill(columns.begin(), columns.end(), std::uint16_t{0});
+        for (int k = 0; k < down; ++k) {
+            const int line = ty * down + (bottomUp ? down - 1 - k : k);
+            const std::uint8_t *in =
+                expander.Expand(blocks.Row(format.StorageRow(line)), end - slice.firstPixel) + lead;
+            for (std::size_t v = 0; v < values; ++v)
+                columns[v] = static_cast<std::uint16_t>(columns[v] + in[v]);
+        }
+        const std::uint16_t *block = columns.data();
+        for (int x = 0; x < rect.width; ++x) {
+            std::array<std::size_t, Channels> sum{};
+            for (int k = 0; k < across; ++k, block += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += block[c];
+            std::array<std::uint8_t, Channels> mean{};
+            for (std::size_t c = 0; c < Channels; ++c)
+                mean[c] = means[sum[c]];
+            StoreMeans<Channels>(target, out, x, mean);
+        }
+    }
+}
+
+template <std::size_t Channels>
+void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, const TargetRect &rect,
+                  const ReducedTarget &target)
+{
+    const ReducedGrid::Axis &across = grid.Across();
+    const ReducedGrid::Axis &down = grid.Down();
+    const ReducedGrid::Axis::Span &firstColumn = across.spans[static_cast<std::size_t>(rect.x)];
+    const ReducedGrid::Axis::Span &lastColumn =
+        across.spans[static_cast<std::size_t>(rect.x + rect.width - 1)];
+    const int sliceEnd = lastColumn.first + lastColumn.count;
+    const SliceBytes slice(format, firstColumn.first, sliceEnd);
+    const int sliceFirst = slice.firstPixel;
+
+    const ReducedGrid::Axis::Span &firstLine = down.spans[static_cast<std::size_t>(rect.y)];
+    const ReducedGrid::Axis::Span &lastLine = down.spans[static_cast<std::size_t>(rect.y + rect.height - 1)];
+    const bool bottomUp = format.order == RowOrder::BottomUp;
+    const int firstRow = bottomUp ? format.StorageRow(lastLine.first + lastLine.count - 1) : firstLine.first;
+    const int endRow = bottomUp ? format.StorageRow(firstLine.first) + 1 : lastLine.first + lastLine.count;
+    SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
+
+    RowExpander<Channels> expander(format);
+    const std::size_t values = static_cast<std::size_t>(rect.width) * Channels;
+    std::vector<std::uint32_t> horizontal(values);
+    std::vector<std::uint64_t> sums(values);
+    int horizontalLine = -1;
+    const auto sumAcross = [&](int line) {
+        if (line == horizontalLine)
+            return;
+        const std::uint8_t *in = expander.Expand(blocks.Row(format.StorageRow(line)), sliceEnd - sliceFirst);
+        for (int t = 0; t < rect.width; ++t) {
+            const ReducedGrid::Axis::Span &span = across.spans[static_cast<std::size_t>(rect.x + t)];
+            const std::uint32_t *weight = across.weights.data() + span.weights;
+            const std::uint8_t *pixel = in + static_cast<std::size_t>(span.first - sliceFirst) * Channels;
+            std::array<std::uint32_t, Channels> sum{};
+            for (int k = 0; k < span.count; ++k, pixel += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += weight[k] * pixel[c];
+            std::copy_n(sum.data(), Channels, horizontal.data() + static_cast<std::size_t>(t) * Channels);
+        }
+        horizontalLine = line;
+    };
+
+    // Whole blocks are rounded as ReadReduced rounds them, in integers; other areas as its weighted path.
+    const bool wholeBlocks =
+        grid.SourceWidth() % grid.TargetWidth() == 0 && grid.SourceHeight() % grid.TargetHeight() == 0;
+    const std::uint64_t blockPixels = std::uint64_t{across.total} * down.total;
+    const double scale = 1.0 / (double(across.total) * double(down.total));
+    for (int i = 0; i < rect.height; ++i) {
+        // Target rows are made in the order that asks for source rows in storage order.
+        const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
+        const ReducedGrid::Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
+        std::fill(sums.begin(), sums.end(), std::uint64_t{0});
+        for (int k = 0; k < span.count; ++k) {
+            const int step = bottomUp ? span.count - 1 - k : k;
+            sumAcross(span.first + step);
+            const std::uint64_t weight = down.weights[span.weights + static_cast<std::size_t>(step)];
+            for (std::size_t v = 0; v < values; ++v)
+                sums[v] += weight * horizontal[v];
+        }
+        std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
+        for (int x = 0; x < rect.width; ++x) {
+            std::array<std::uint8_t, Channels> mean{};
+            for (std::size_t c = 0; c < Channels; ++c) {
+                const std::uint64_t sum = sums[static_cast<std::size_t>(x) * Channels + c];
+                mean[c] = wholeBlocks ? static_cast<std::uint8_t>((sum + blockPixels / 2) / blockPixels)
+                                      : static_cast<std::uint8_t>(double(sum) * scale + 0.5);
+            }
+            StoreMeans<Channels>(target, out, x, mean);
+        }
+    }
+}
+
 } // namespace
+
+ReducedGrid::ReducedGrid(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
+    : m_sourceWidth(std::max(1, sourceWidth)), m_sourceHeight(std::max(1, sourceHeight)),
+      m_targetWidth(std::max(1, targetWidth)), m_targetHeight(std::max(1, targetHeight)),
+      m_across(std::make_unique<Axis>(m_sourceWidth, m_targetWidth)),
+      m_down(std::make_unique<Axis>(m_sourceHeight, m_targetHeight))
+{
+}
+
+ReducedGrid::~ReducedGrid() = default;
+
+std::size_t ReducedGrid::Bytes() const
+{
+    std::size_t bytes = 0;
+    for (const Axis *axis : {m_across.get(), m_down.get()})
+        bytes +=
+            axis->spans.capacity() * sizeof(Axis::Span) + axis->weights.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
+
+void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, TargetRect rect,
+                       const ReducedTarget &target, RegionPath path)
+{
+    const int right = std::min(rect.x + rect.width, grid.TargetWidth());
+    const int bottom = std::min(rect.y + rect.height, grid.TargetHeight());
+    rect.x = std::max(0, rect.x);
+    rect.y = std::max(0, rect.y);
+    rect.width = right - rect.x;
+    rect.height = bottom - rect.y;
+    if (rect.width <= 0 || rect.height <= 0 || format.width != grid.SourceWidth() ||
+        format.height != grid.SourceHeight())
+        return;
+    const bool grey = target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format);
+    // Sums of up to 257 bytes fit the fast path's 16 bits.
+    const bool blocks = path == RegionPath::Fastest && grid.SourceWidth() % grid.TargetWidth() == 0 &&
+                        grid.SourceHeight() % grid.TargetHeight() == 0 &&
+                        std::size_t(grid.SourceWidth() / grid.TargetWidth()) *
+                                std::size_t(grid.SourceHeight() / grid.TargetHeight()) <=
+                            257;
+    if (blocks && grey)
+        ReduceRegionBlocks<1>(slices, format, grid, rect, target);
+    else if (blocks)
+        ReduceRegionBlocks<3>(slices, format, grid, rect, target);
+    else if (grey)
+        ReduceRegion<1>(slices, format, grid, rect, target);
+    else
+        ReduceRegion<3>(slices, format, grid, rect, target);
+}
 
 bool HasOnlyGreys(const DibFormat &format)
 {

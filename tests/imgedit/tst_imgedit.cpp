@@ -9,6 +9,7 @@
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
+#include "ViewShot.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -322,9 +323,10 @@ class ImgEditTest : public QObject
         QWidget container;
         imgedit::ImgEditControl control(nullptr);
         auto *view = static_cast<imgedit::ImageView *>(control.Activate(&container));
+        view->resize(size);
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
         QCOMPARE(Show(control, Path("strokes.bmp")).status, S_OK);
-        const QImage shown = view->Picture();
+        const QImage shown = viewshot::DrawnPage(view);
         const QSize half((size.width() + 1) / 2, (size.height() + 1) / 2);
         QCOMPARE(shown.size(), half);
 
@@ -347,13 +349,15 @@ class ImgEditTest : public QObject
         imgedit::ImgEditControl control(nullptr);
         auto *view = static_cast<imgedit::ImageView *>(control.Activate(&container));
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(50.0f)});
+        view->resize(200, 200);
         Show(control, Path("page.bmp"));
-        const qint64 shown = view->Picture().cacheKey();
-        QCOMPARE(view->Picture().size(), QSize(20, 10));
+        const QImage shown = viewshot::DrawnViewport(view);
+        QCOMPARE(view->PageSize(), QSize(20, 10));
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(200.0f)});
-        QCOMPARE(view->Picture().cacheKey(), shown);
+        QCOMPARE(view->PageSize(), QSize(20, 10));
+        QCOMPARE(viewshot::DrawnViewport(view), shown);
         QCOMPARE(Invoke(control, DispId::Display, InvokeKind::Method).status, S_OK);
-        QCOMPARE(view->Picture().size(), QSize(80, 40));
+        QCOMPARE(view->PageSize(), QSize(80, 40));
     }
 
     void fileChangedUnderTheView()
@@ -482,7 +486,7 @@ class ImgEditTest : public QObject
         QWidget container;
         container.resize(200, 200);
         imgedit::ImgEditControl control(nullptr);
-        QWidget *view = control.Activate(&container);
+        auto *view = static_cast<imgedit::ImageView *>(control.Activate(&container));
         view->resize(200, 200);
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(200.0f)});
         Show(control, Path("page.bmp"));
@@ -493,7 +497,7 @@ class ImgEditTest : public QObject
         QVERIFY(!QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).isEmpty());
         // At 200 % the 40 x 20 page turned a quarter is 40 x 80, centred at (80, 60); its black corner
         // is now at the top right.
-        const QImage shown = view->grab().toImage();
+        const QImage shown = viewshot::DrawnViewport(view);
         QVERIFY(QColor(shown.pixel(118, 61)).lightness() < 128);
         QVERIFY(QColor(shown.pixel(82, 61)).lightness() > 128);
     }

@@ -102,6 +102,48 @@ TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
     EXPECT_EQ(pixels.back(), 0xEE) << "written past the target";
 }
 
+// A page on view is drawn a part at a time, each from the slices of rows it covers: every part must be
+// exactly what the whole picture holds there, at any offset into a byte of one-bit or four-bit pixels.
+TEST_P(ReadReducedTable, EveryRegionIsThatPartOfTheWhole)
+{
+    const auto &[c, order] = GetParam();
+    raster::ColorTable colors = c.colours > 0 ? Greys(c.colours) : raster::ColorTable{};
+    if (c.colours < 0)
+        for (int i = 0; i < 256; ++i)
+            colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::Dib dib = Jumble(c.width, c.height, c.bitsPerPixel, order, colors);
+    for (const auto &[layout, path] : {std::pair{ReducedPixels::Grey8, raster::RegionPath::Fastest},
+                                       {ReducedPixels::Grey8, raster::RegionPath::Plain},
+                                       {ReducedPixels::Bgrx32, raster::RegionPath::Fastest},
+                                       {ReducedPixels::Bgrx32, raster::RegionPath::Plain}}) {
+        const std::size_t bytes = layout == ReducedPixels::Grey8 ? 1 : 4;
+        const std::size_t stride = std::size_t(c.targetWidth) * bytes;
+        std::vector<std::uint8_t> whole(stride * std::size_t(c.targetHeight));
+        raster::DibRows rows(dib);
+        raster::ReadReduced(rows, dib.Format(),
+                            {whole.data(), stride, c.targetWidth, c.targetHeight, layout});
+        const raster::ReducedGrid grid(c.width, c.height, c.targetWidth, c.targetHeight);
+        for (int y = 0; y < c.targetHeight; ++y)
+            for (int x = 0; x < c.targetWidth; ++x)
+                for (const auto &[width, height] : {std::pair{1, 1}, {3, 2}, {c.targetWidth, 1}, {2, 99}}) {
+                    const int w = std::min(width, c.targetWidth - x),
+                              h = std::min(height, c.targetHeight - y);
+                    std::vector<std::uint8_t> part(std::size_t(w) * bytes * std::size_t(h) + 1, 0xEE);
+                    raster::ReadReducedRegion(*rows.Slices(), dib.Format(), grid, {x, y, width, height},
+                                              {part.data(), std::size_t(w) * bytes, w, h, layout}, path);
+                    for (int row = 0; row < h; ++row)
+                        ASSERT_TRUE(
+                            std::equal(part.begin() + std::ptrdiff_t(std::size_t(row * w) * bytes),
+                                       part.begin() + std::ptrdiff_t(std::size_t((row + 1) * w) * bytes),
+                                       whole.begin() + std::ptrdiff_t(std::size_t(y + row) * stride +
+                                                                      std::size_t(x) * bytes)))
+                            << w << " x " << h << " at " << x << "," << y << ", row " << row
+                            << (path == raster::RegionPath::Plain ? ", plain path" : "");
+                    ASSERT_EQ(part.back(), 0xEE) << "written past the part";
+                }
+    }
+}
+
 const ReduceCase kReduceCases[] = {
     {"lineart_halved_odd", 1, 2, 13, 11, 7, 6},
     {"lineart_wider_than_a_byte", 1, 2, 37, 9, 18, 5},
@@ -116,6 +158,7 @@ const ReduceCase kReduceCases[] = {
     {"colour_to_one_pixel", 24, 0, 5, 3, 1, 1},
     {"colour_enlarged", 24, 0, 3, 2, 7, 5},
     {"colour_unchanged", 24, 0, 6, 4, 6, 4},
+    {"lineart_unchanged", 1, 2, 21, 5, 21, 5},
     {"masked_32_bits", 32, 0, 7, 7, 3, 3},
 };
 
