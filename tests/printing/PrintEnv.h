@@ -28,6 +28,8 @@ class PrivateCupsd
     const QString &Failure() const { return m_failure; }
     QByteArray Socket() const;
     QString OutputFile(const QString &queue) const;
+    // The output of a queue that prints PostScript (--ppd-queue's).
+    QString PostScriptFile(const QString &queue) const;
     // Runs a CUPS administration command (lpadmin, cupsreject ...) against this server.
     bool Admin(const QString &program, const QStringList &arguments) const;
     void Stop();

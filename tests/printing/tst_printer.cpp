@@ -11,6 +11,7 @@
 #include "Texts.h"
 
 #include "DialogDriver.h"
+#include "Ghostscript.h"
 #include "HoldingSpooler.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
@@ -43,6 +44,9 @@ constexpr int kIndexA4 = 0;
 constexpr int kIndexLetter = 1;
 constexpr int kIndexSpare = 2;
 constexpr int kIndexPdf = 3;
+// On a server started with --ppd-queue, after the other three.
+const QString kPpd = QStringLiteral("PpdMargins");
+constexpr int kIndexPpd = 3;
 // Generous: a job through the PDF filters takes about a second.
 constexpr int kJobTimeoutMs = 60000;
 
@@ -113,6 +117,7 @@ class PrinterTest : public QObject
     void theDeviceServesTheNextJobUntilTheIndexIsSet();
     void printedPage_data();
     void printedPage();
+    void aPpdQueuesPageCoversItsImageableArea();
     void pdfPrinter_data();
     void pdfPrinter();
     void pdfPrinterAsksInOneDialogStartingFromTheLastName();
@@ -431,6 +436,78 @@ void PrinterTest::printedPage()
                             .arg(ink.top())
                             .arg(ink.right())
                             .arg(ink.bottom())));
+}
+
+// The PPD of scripts/print-env.sh --ppd-queue: an imageable area whose edges lie off whole points,
+// each by another fraction, as PostScript counts them from the sheet's lower left corner.
+constexpr double kPpdLeft = 10.45;
+constexpr double kPpdBottom = 31.3;
+constexpr double kPpdRight = 583.7;
+constexpr double kPpdTop = 829.2;
+
+// Through CUPS's own filters into PostScript, rendered as the printer would: the page lies on the
+// PPD's imageable area within half a dot at 300 dpi, inks nothing outside it, and shows each of its
+// pixels where stretching it over that area puts it.
+void PrinterTest::aPpdQueuesPageCoversItsImageableArea()
+{
+    constexpr int kDpi = 300;
+    constexpr double kHalfDot = 0.5 * 72.0 / kDpi;
+    // Colours pass through the interpreter's colour management on their way.
+    constexpr int kColourTolerance = 3;
+
+    PrivateCupsd own({QStringLiteral("--ppd-queue")});
+    QVERIFY2(own.Failure().isEmpty(), qPrintable(own.Failure()));
+    UseServer(own.Socket());
+    TPrinter printer;
+    QCOMPARE(printer.Printers().value(kIndexPpd), kPpd);
+    printer.SetPrinterIndex(kIndexPpd);
+    QCOMPARE(ErrorOf([&] { PrintPage(printer, m_page); }), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(kPpd), 0, kJobTimeoutMs);
+    QString title;
+    int state = 0;
+    QVERIFY(LastFinishedJob(kPpd, title, state));
+    QCOMPARE(state, int(IPP_JSTATE_COMPLETED));
+
+    const QImage sheet = RenderPostScript(own.PostScriptFile(kPpd), kDpi);
+    QVERIFY(!sheet.isNull());
+    const QRectF ink = InkedPoints(sheet, kDpi);
+    const QString inked = QStringLiteral("inked from (%1, %2) to (%3, %4)")
+                              .arg(ink.left())
+                              .arg(ink.top())
+                              .arg(ink.right())
+                              .arg(ink.bottom());
+    QVERIFY2(qAbs(ink.left() - kPpdLeft) <= kHalfDot && qAbs(ink.top() - kPpdBottom) <= kHalfDot &&
+                 qAbs(ink.right() - kPpdRight) <= kHalfDot && qAbs(ink.bottom() - kPpdTop) <= kHalfDot,
+             qPrintable(inked));
+
+    // Each page pixel, sampled at its centre, shows its own colour.
+    const double pixelWidth = (kPpdRight - kPpdLeft) / kPageWidth;
+    const double pixelHeight = (kPpdTop - kPpdBottom) / kPageHeight;
+    int wrong = 0;
+    QString first;
+    for (int y = 0; y < kPageHeight; ++y) {
+        for (int x = 0; x < kPageWidth; ++x) {
+            const double pointX = kPpdLeft + (x + 0.5) * pixelWidth;
+            const double pointY = kPpdTop - (y + 0.5) * pixelHeight;
+            const int column = static_cast<int>(pointX * kDpi / 72.0);
+            const int row = sheet.height() - 1 - static_cast<int>(pointY * kDpi / 72.0);
+            const QRgb shown = sheet.pixel(column, row);
+            const QRgb wanted = m_page.expected.pixel(x, y);
+            if (qAbs(qRed(shown) - qRed(wanted)) <= kColourTolerance &&
+                qAbs(qGreen(shown) - qGreen(wanted)) <= kColourTolerance &&
+                qAbs(qBlue(shown) - qBlue(wanted)) <= kColourTolerance)
+                continue;
+            if (wrong++ == 0)
+                first = QStringLiteral("page pixel (%1, %2) is #%3 at (%4, %5), not #%6")
+                            .arg(x)
+                            .arg(y)
+                            .arg(shown & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                            .arg(column)
+                            .arg(row)
+                            .arg(wanted & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        }
+    }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong; %2").arg(wrong).arg(first)));
 }
 
 void PrinterTest::pdfPrinter_data()
