@@ -10,6 +10,8 @@
 #include "ShownFile.h"
 #include "TurnedCopy.h"
 
+#include <sys/stat.h>
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,15 @@ QByteArray TopDown(const QByteArray &bottomUp)
     for (int i = 0; i < 4; ++i)
         topDown[22 + i] = char(quint32(negative) >> (8 * i));
     return topDown;
+}
+
+// The same BMP as the scan control lays out a page: top line first, and every colour counted important.
+QByteArray ScanLayout(const QByteArray &bottomUp)
+{
+    QByteArray page = TopDown(bottomUp);
+    for (int i = 0; i < 4; ++i)
+        page[50 + i] = page[46 + i];
+    return page;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
@@ -290,6 +301,121 @@ class ImgEditTest : public QObject
         raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns,
                                   Path("banded.bmp").toStdString(), 40);
         QCOMPARE(ReadAll(Path("banded.bmp")), ReadAll(Path("reference.bmp")));
+    }
+
+    // A page written back upright over the file it came from, when that file is laid out as the
+    // write-back writes, is left as it is; whether written or left, the file ends up byte for byte what
+    // a write-back that always writes makes of it.
+    void writeBackOverItsOwnFileEndsAsAForcedOneDoes_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("leftAlone");
+        // Qt's writer lays out a colour page as the write-back does, but not one with a colour table.
+        const struct {
+            const char *name;
+            QImage::Format format;
+            QSize size;
+            bool qtLaysItOutSo;
+        } modes[] = {{"lineart", QImage::Format_Mono, {13, 9}, false},
+                     {"grey", QImage::Format_Grayscale8, {37, 21}, false},
+                     {"colour table", QImage::Format_Indexed8, {37, 21}, false},
+                     {"colour with padding", QImage::Format_RGB888, {37, 21}, true},
+                     {"colour without padding", QImage::Format_RGB888, {16, 5}, true},
+                     {"32-bit colour, saved as 24", QImage::Format_RGB32, {13, 9}, true}};
+        const QString self = QStringLiteral("itself");
+        for (const auto &mode : modes) {
+            const auto row = [&](const char *what, const char *origin, int turns, const QString &name,
+                                 bool leftAlone) {
+                QTest::addRow("%s, %s", mode.name, what)
+                    << int(mode.format) << mode.size << QString::fromLatin1(origin) << turns << name
+                    << leftAlone;
+            };
+            row("as the write-back wrote it, upright: left alone", "write-back", 0, self, true);
+            row("as the scan wrote it, upright", "scan", 0, self, false);
+            row("as Qt's writer wrote it, upright", "other", 0, self, mode.qtLaysItOutSo);
+            row("as the write-back wrote it, a quarter turn", "write-back", 1, self, false);
+            row("as the write-back wrote it, turned end for end", "write-back", 2, self, false);
+            row("as the scan wrote it, a quarter turn", "scan", 1, self, false);
+        }
+        QTest::newRow("colour with dirty padding, upright")
+            << int(QImage::Format_RGB888) << QSize(37, 21) << QStringLiteral("dirty padding") << 0 << self
+            << false;
+        QTest::newRow("grey written over a link to its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("link") << false;
+        QTest::newRow("grey written over a copy of its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("copy") << false;
+        QTest::newRow("grey written over another name of its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("hard link") << true;
+    }
+    void writeBackOverItsOwnFileEndsAsAForcedOneDoes()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(QString, origin);
+        QFETCH(int, quarterTurns);
+        QFETCH(QString, name);
+        QFETCH(bool, leftAlone);
+
+        QTemporaryDir folder;
+        const auto at = [&folder](const char *file) { return folder.filePath(QString::fromLatin1(file)); };
+        QVERIFY(Jumble(size.width(), size.height(), QImage::Format(format)).save(at("saved.bmp")));
+        QByteArray page = ReadAll(at("saved.bmp"));
+        if (origin != QStringLiteral("other")) {
+            imgedit::ImgEditControl writer(nullptr);
+            QCOMPARE(Show(writer, at("saved.bmp")).status, S_OK);
+            QCOMPARE(Write(writer, at("written.bmp")).status, S_OK);
+            page = ReadAll(at("written.bmp"));
+        }
+        if (origin == QStringLiteral("scan"))
+            page = ScanLayout(page);
+        if (origin == QStringLiteral("dirty padding")) {
+            const int stride = (size.width() * 3 + 3) / 4 * 4;
+            for (int row = 0; row < size.height(); ++row)
+                page[54 + row * stride + stride - 1] = char(0xA5);
+        }
+        const QString working = at("0.bmp");
+        QVERIFY(WriteFile(working, page));
+        QVERIFY(WriteFile(at("forced-source.bmp"), page));
+
+        QString target = working;
+        if (name == QStringLiteral("link")) {
+            target = at("link.bmp");
+            QVERIFY(QFile::link(working, target));
+        } else if (name == QStringLiteral("hard link")) {
+            target = at("hard.bmp");
+            QCOMPARE(::link(QFile::encodeName(working).constData(), QFile::encodeName(target).constData()),
+                     0);
+        } else if (name == QStringLiteral("copy")) {
+            target = at("copy.bmp");
+            QVERIFY(WriteFile(target, page));
+        }
+        const auto inode = [](const QString &path) {
+            struct stat status {
+            };
+            return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+        };
+        const ino_t before = inode(target);
+
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, working).status, S_OK);
+        for (int i = 0; i < quarterTurns; ++i)
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        QCOMPARE(Write(control, target).status, S_OK);
+
+        imgedit::ShownFile forcedSource(at("forced-source.bmp").toStdString());
+        raster::WriteTurnedBitmap([&forcedSource] { return forcedSource.Rows(); }, forcedSource.Format(),
+                                  quarterTurns, at("forced.bmp").toStdString());
+        QCOMPARE(ReadAll(target), ReadAll(at("forced.bmp")));
+        // A write-back replaces the file by a new one; a file left alone is the same file.
+        QCOMPARE(inode(target) == before, leftAlone);
+        QVERIFY(!QFileInfo(target).isSymLink());
     }
 
     void shownPageLooksAsGoodAsSmoothScaling_data()
