@@ -5,6 +5,7 @@
 #include "Device.h"
 #include "Error.h"
 #include "ErrorOf.h"
+#include "PrintJob.h"
 #include "Printer.h"
 #include "Spooler.h"
 #include "StretchDIBits.h"
@@ -54,16 +55,10 @@ constexpr int kJobTimeoutMs = 60000;
 // Prints the test page over the whole printable area, as the print command does.
 void PrintPage(TPrinter &printer, const DibBlocks &page)
 {
-    printer.BeginDoc();
-    try {
-        printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(),
-                                printer.PageHeight(), 0, 0, kPageWidth, kPageHeight, page.bits.data(),
-                                page.info.data());
-    } catch (...) {
-        printer.EndDoc();
-        throw;
-    }
-    printer.EndDoc();
+    printing::PrintJob job(printer);
+    printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0,
+                            0, kPageWidth, kPageHeight, page.bits.data(), page.info.data());
+    job.End();
 }
 
 // Answers the PDF printer's file dialog as a person would: types the name and presses Enter (again,
