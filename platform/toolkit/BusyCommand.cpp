@@ -105,8 +105,10 @@ bool BusyCommand::eventFilter(QObject *watched, QEvent *event)
     // Closing the main window would end the program in the middle of the command.
     if (event->type() == QEvent::Close) {
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (qobject_cast<QWindow *>(watched) || (widget && widget->isWindow()))
+        if (qobject_cast<QWindow *>(watched) || (widget && widget->isWindow())) {
+            event->ignore();
             return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
