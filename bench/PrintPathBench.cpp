@@ -1,6 +1,7 @@
 // F5 through the main window, from the command to the job accepted by the print server, on A4 scans
 // at 300, 600 and 1200 dpi, upright and after a quarter turn; set against the save path of the same scan
-// after its dialog (write-back, fitting, page written). Run it against a private print server:
+// after its dialog (write-back, fitting, page written), from a working file laid out as the write-back
+// writes it. Run it against a private print server:
 // bench/print.sh starts one. Reports medians, the longest time F5 kept the window's thread from a turn
 // of its event loop, and the size of the job the printer received; asserts nothing.
 // Usage: bench_print_path OUTPUT_PDF [RUNS]   (OUTPUT_PDF: where the default queue writes its jobs)

@@ -21,10 +21,11 @@ double PointsPerUnit(QPageLayout::Unit unit)
         return 72.0;
     case QPageLayout::Pica:
         return 12.0;
+    // Qt's own sizes of these two.
     case QPageLayout::Didot:
-        return 0.376065 * 72.0 / 25.4;
+        return 1.065826771;
     case QPageLayout::Cicero:
-        return 12 * 0.376065 * 72.0 / 25.4;
+        return 12.789921252;
     }
     return 1.0;
 }
