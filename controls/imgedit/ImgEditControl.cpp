@@ -305,6 +305,16 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
             raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns, target,
                                       bandBytes);
         });
+        // Written upright over the file on view, the new file holds just what the view shows: the view
+        // goes on from it, so that the next copy of the same view finds it as it would write it.
+        if (quarterTurns == 0 && fileName == m_shownPath) {
+            try {
+                m_shown = std::make_unique<ShownFile>(target);
+            } catch (const std::exception &) {
+                // Gone again at once, or no memory to open it: the view keeps the file it had, which shows
+                // the same page.
+            }
+        }
     } catch (const raster::FileCreateError &error) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1：%2").arg(fileName, WriteReason(error)));
     } catch (const raster::WriteError &error) {

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -225,6 +226,40 @@ class SaveCommandTest : public QObject
         const QString name = dir.filePath(QStringLiteral("turned.bmp"));
         SaveAs(name);
         QCOMPARE(ReadAll(name), ExpectedPage(scan.transformed(QTransform().rotate(degrees)), dir.path()));
+    }
+
+    // A second copy of a view that is still upright finds the working file as the first one wrote it
+    // and leaves it alone; a turn has it written again.
+    void theNextCopyOfAnUprightViewLeavesTheWorkingFileAsItIs()
+    {
+        const QImage scan = Pattern({120, 70}, QImage::Format_Grayscale8);
+        Scanned(scan);
+        const auto inode = [this] {
+            struct stat status {
+            };
+            return stat(QFile::encodeName(workingFile).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+        };
+        const ino_t scanned = inode();
+        const QString first = dir.filePath(QStringLiteral("first.bmp"));
+        const QString second = dir.filePath(QStringLiteral("second.bmp"));
+        SaveAs(first);
+        const ino_t written = inode();
+        QVERIFY(written != scanned);
+        const QByteArray afterFirst = ReadAll(workingFile);
+        const QDateTime writtenAt = QFileInfo(workingFile).lastModified();
+
+        SaveAs(second);
+        QCOMPARE(inode(), written);
+        QCOMPARE(QFileInfo(workingFile).lastModified(), writtenAt);
+        QCOMPARE(ReadAll(workingFile), afterFirst);
+        QCOMPARE(ReadAll(first), ExpectedPage(scan, dir.path()));
+        QCOMPARE(ReadAll(second), ReadAll(first));
+
+        Press(Qt::Key_F4);
+        SaveAs(dir.filePath(QStringLiteral("turned.bmp")));
+        QVERIFY(inode() != written);
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("turned.bmp"))),
+                 ExpectedPage(scan.transformed(QTransform().rotate(90)), dir.path()));
     }
 
     void anyNameGetsBitmapContentAndAnExistingFileIsReplacedWithoutAQuestion()
