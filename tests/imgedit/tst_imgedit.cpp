@@ -6,6 +6,7 @@
 
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
+#include "PageFile.h"
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
@@ -111,13 +112,38 @@ QByteArray TopDown(const QByteArray &bottomUp)
     return topDown;
 }
 
-// The same BMP as the scan control lays out a page: top line first, and every colour counted important.
-QByteArray ScanLayout(const QByteArray &bottomUp)
+// The page as the scan control writes it, row by row through its own page file, from a picture in one
+// of the formats a scanner delivers (lineart, grey or colour, or the grey with a colour table that the
+// control keeps as it comes).
+bool WriteAsTheScanDoes(const QImage &picture, const QString &path)
 {
-    QByteArray page = TopDown(bottomUp);
-    for (int i = 0; i < 4; ++i)
-        page[50 + i] = page[46 + i];
-    return page;
+    QImage rows = picture;
+    if (rows.format() == QImage::Format_RGB888 || rows.format() == QImage::Format_RGB32)
+        rows = rows.convertToFormat(QImage::Format_BGR888);
+    if (rows.format() == QImage::Format_Grayscale8)
+        rows = rows.convertToFormat(QImage::Format_Indexed8, [] {
+            QList<QRgb> greys;
+            for (int i = 0; i < 256; ++i)
+                greys.append(qRgb(i, i, i));
+            return greys;
+        }());
+    raster::DibFormat format;
+    format.width = rows.width();
+    format.height = rows.height();
+    format.bitsPerPixel = rows.depth();
+    for (const QRgb colour : rows.colorTable())
+        format.colors.push_back(
+            {std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0});
+    try {
+        scan::PageFile page(path);
+        page.Begin(format);
+        for (int y = 0; y < rows.height(); ++y)
+            page.AddRow(rows.constScanLine(y));
+        page.Commit();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
@@ -365,16 +391,18 @@ class ImgEditTest : public QObject
 
         QTemporaryDir folder;
         const auto at = [&folder](const char *file) { return folder.filePath(QString::fromLatin1(file)); };
-        QVERIFY(Jumble(size.width(), size.height(), QImage::Format(format)).save(at("saved.bmp")));
+        const QImage picture = Jumble(size.width(), size.height(), QImage::Format(format));
+        QVERIFY(picture.save(at("saved.bmp")));
         QByteArray page = ReadAll(at("saved.bmp"));
-        if (origin != QStringLiteral("other")) {
+        if (origin == QStringLiteral("scan")) {
+            QVERIFY(WriteAsTheScanDoes(picture, at("scanned.bmp")));
+            page = ReadAll(at("scanned.bmp"));
+        } else if (origin != QStringLiteral("other")) {
             imgedit::ImgEditControl writer(nullptr);
             QCOMPARE(Show(writer, at("saved.bmp")).status, S_OK);
             QCOMPARE(Write(writer, at("written.bmp")).status, S_OK);
             page = ReadAll(at("written.bmp"));
         }
-        if (origin == QStringLiteral("scan"))
-            page = ScanLayout(page);
         if (origin == QStringLiteral("dirty padding")) {
             const int stride = (size.width() * 3 + 3) / 4 * 4;
             for (int row = 0; row < size.height(); ++row)
