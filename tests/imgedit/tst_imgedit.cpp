@@ -152,6 +152,41 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A working file of the picture as origin says it was written: by Qt's writer ("other"), by the scan
+// control, by a write-back, or by a write-back and then given padding bytes that are not zero. Empty
+// when it could not be made.
+QByteArray WorkingPage(const QString &origin, const QImage &picture, const QString &folder)
+{
+    const QString saved = folder + QStringLiteral("/saved.bmp");
+    if (!picture.save(saved))
+        return {};
+    if (origin == QStringLiteral("other"))
+        return ReadAll(saved);
+    if (origin == QStringLiteral("scan")) {
+        const QString scanned = folder + QStringLiteral("/scanned.bmp");
+        return WriteAsTheScanDoes(picture, scanned) ? ReadAll(scanned) : QByteArray();
+    }
+    const QString written = folder + QStringLiteral("/written.bmp");
+    imgedit::ImgEditControl writer(nullptr);
+    if (Show(writer, saved).status != S_OK || Write(writer, written).status != S_OK)
+        return {};
+    QByteArray page = ReadAll(written);
+    if (origin == QStringLiteral("dirty padding")) {
+        const int stride = (picture.width() * 3 + 3) / 4 * 4;
+        for (int row = 0; row < picture.height(); ++row)
+            page[54 + row * stride + stride - 1] = char(0xA5);
+    }
+    return page;
+}
+
+// The file a name leads to itself, a link not followed; 0 when there is none.
+ino_t InodeOf(const QString &path)
+{
+    struct stat status {
+    };
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+}
+
 // How far apart two pictures of one size are to the eye: the mean difference of their grey levels
 // over blocks of 4 x 4 pixels. Two sound scalings place a hairline's grey a pixel apart now and then,
 // which blocks even out; a scaling that drops pixels loses or doubles whole strokes, which they do not.
@@ -391,23 +426,9 @@ class ImgEditTest : public QObject
 
         QTemporaryDir folder;
         const auto at = [&folder](const char *file) { return folder.filePath(QString::fromLatin1(file)); };
-        const QImage picture = Jumble(size.width(), size.height(), QImage::Format(format));
-        QVERIFY(picture.save(at("saved.bmp")));
-        QByteArray page = ReadAll(at("saved.bmp"));
-        if (origin == QStringLiteral("scan")) {
-            QVERIFY(WriteAsTheScanDoes(picture, at("scanned.bmp")));
-            page = ReadAll(at("scanned.bmp"));
-        } else if (origin != QStringLiteral("other")) {
-            imgedit::ImgEditControl writer(nullptr);
-            QCOMPARE(Show(writer, at("saved.bmp")).status, S_OK);
-            QCOMPARE(Write(writer, at("written.bmp")).status, S_OK);
-            page = ReadAll(at("written.bmp"));
-        }
-        if (origin == QStringLiteral("dirty padding")) {
-            const int stride = (size.width() * 3 + 3) / 4 * 4;
-            for (int row = 0; row < size.height(); ++row)
-                page[54 + row * stride + stride - 1] = char(0xA5);
-        }
+        const QByteArray page =
+            WorkingPage(origin, Jumble(size.width(), size.height(), QImage::Format(format)), folder.path());
+        QVERIFY(!page.isEmpty());
         const QString working = at("0.bmp");
         QVERIFY(WriteFile(working, page));
         QVERIFY(WriteFile(at("forced-source.bmp"), page));
@@ -424,12 +445,7 @@ class ImgEditTest : public QObject
             target = at("copy.bmp");
             QVERIFY(WriteFile(target, page));
         }
-        const auto inode = [](const QString &path) {
-            struct stat status {
-            };
-            return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t{0};
-        };
-        const ino_t before = inode(target);
+        const ino_t before = InodeOf(target);
 
         imgedit::ImgEditControl control(nullptr);
         QCOMPARE(Show(control, working).status, S_OK);
@@ -442,7 +458,7 @@ class ImgEditTest : public QObject
                                   quarterTurns, at("forced.bmp").toStdString());
         QCOMPARE(ReadAll(target), ReadAll(at("forced.bmp")));
         // A write-back replaces the file by a new one; a file left alone is the same file.
-        QCOMPARE(inode(target) == before, leftAlone);
+        QCOMPARE(InodeOf(target) == before, leftAlone);
         QVERIFY(!QFileInfo(target).isSymLink());
     }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -51,4 +52,36 @@ QRectF InkedPoints(const QImage &rendered, int dpi)
     const double scale = kPointsPerInch / dpi;
     return QRectF(QPointF(left * scale, (rendered.height() - 1 - bottom) * scale),
                   QPointF((right + 1) * scale, (rendered.height() - top) * scale));
+}
+
+QString MisplacedPixels(const QImage &rendered, int dpi, const SheetArea &area, const QImage &page,
+                        int tolerance)
+{
+    const double pixelWidth = (area.right - area.left) / page.width();
+    const double pixelHeight = (area.top - area.bottom) / page.height();
+    const auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    int wrong = 0;
+    QString first;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const double pointX = area.left + (x + 0.5) * pixelWidth;
+            const double pointY = area.top - (y + 0.5) * pixelHeight;
+            const int column = static_cast<int>(pointX * dpi / kPointsPerInch);
+            const int row = rendered.height() - 1 - static_cast<int>(pointY * dpi / kPointsPerInch);
+            const QRgb shown = rendered.pixel(column, row);
+            const QRgb wanted = page.pixel(x, y);
+            if (near(qRed(shown), qRed(wanted)) && near(qGreen(shown), qGreen(wanted)) &&
+                near(qBlue(shown), qBlue(wanted)))
+                continue;
+            if (wrong++ == 0)
+                first = QStringLiteral("page pixel (%1, %2) is #%3 at (%4, %5), not #%6")
+                            .arg(x)
+                            .arg(y)
+                            .arg(shown & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                            .arg(column)
+                            .arg(row)
+                            .arg(wanted & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        }
+    }
+    return wrong == 0 ? QString() : QStringLiteral("%1 pixels wrong; %2").arg(wrong).arg(first);
 }

@@ -475,34 +475,9 @@ void PrinterTest::aPpdQueuesPageCoversItsImageableArea()
                  qAbs(ink.right() - kPpdRight) <= kHalfDot && qAbs(ink.bottom() - kPpdTop) <= kHalfDot,
              qPrintable(inked));
 
-    // Each page pixel, sampled at its centre, shows its own colour.
-    const double pixelWidth = (kPpdRight - kPpdLeft) / kPageWidth;
-    const double pixelHeight = (kPpdTop - kPpdBottom) / kPageHeight;
-    int wrong = 0;
-    QString first;
-    for (int y = 0; y < kPageHeight; ++y) {
-        for (int x = 0; x < kPageWidth; ++x) {
-            const double pointX = kPpdLeft + (x + 0.5) * pixelWidth;
-            const double pointY = kPpdTop - (y + 0.5) * pixelHeight;
-            const int column = static_cast<int>(pointX * kDpi / 72.0);
-            const int row = sheet.height() - 1 - static_cast<int>(pointY * kDpi / 72.0);
-            const QRgb shown = sheet.pixel(column, row);
-            const QRgb wanted = m_page.expected.pixel(x, y);
-            if (qAbs(qRed(shown) - qRed(wanted)) <= kColourTolerance &&
-                qAbs(qGreen(shown) - qGreen(wanted)) <= kColourTolerance &&
-                qAbs(qBlue(shown) - qBlue(wanted)) <= kColourTolerance)
-                continue;
-            if (wrong++ == 0)
-                first = QStringLiteral("page pixel (%1, %2) is #%3 at (%4, %5), not #%6")
-                            .arg(x)
-                            .arg(y)
-                            .arg(shown & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                            .arg(column)
-                            .arg(row)
-                            .arg(wanted & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-        }
-    }
-    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong; %2").arg(wrong).arg(first)));
+    const QString misplaced = MisplacedPixels(sheet, kDpi, {kPpdLeft, kPpdBottom, kPpdRight, kPpdTop},
+                                              m_page.expected, kColourTolerance);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void PrinterTest::pdfPrinter_data()
