@@ -301,20 +301,24 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         // write-back adds little to the page on view.
         const std::size_t bandBytes =
             std::clamp<std::uint64_t>(shown.Size() / 8, kLeastBandBytes, raster::kTurnBandBytes);
+        // Written upright over the file on view, the new file holds just what the view shows: the view
+        // goes on from it, so that the next copy of the same view finds it as it would write it.
+        const bool goOnFromTheNewFile = quarterTurns == 0 && fileName == m_shownPath;
         RunOffThisThread([&] {
             raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns, target,
                                       bandBytes);
-        });
-        // Written upright over the file on view, the new file holds just what the view shows: the view
-        // goes on from it, so that the next copy of the same view finds it as it would write it.
-        if (quarterTurns == 0 && fileName == m_shownPath) {
+            if (!goOnFromTheNewFile)
+                return;
+            // Here too, off the window's thread, which leaves the control alone while it waits: closing
+            // the replaced file, of which the view held the last reference, hands its pages back to the
+            // system, which takes a tenth of the time writing them took.
             try {
                 m_shown = std::make_unique<ShownFile>(target);
             } catch (const std::exception &) {
                 // Gone again at once, or no memory to open it: the view keeps the file it had, which shows
                 // the same page.
             }
-        }
+        });
     } catch (const raster::FileCreateError &error) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1：%2").arg(fileName, WriteReason(error)));
     } catch (const raster::WriteError &error) {
