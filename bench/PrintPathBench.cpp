@@ -7,7 +7,7 @@
 // Usage: bench_print_path OUTPUT_PDF [RUNS]   (OUTPUT_PDF: where the default queue writes its jobs)
 
 #include "Unit1.h"
-#include "WriteBackAndFit.h"
+#include "WriteBackFitAndAssign.h"
 
 #include "GuiStall.h"
 #include "MemoryReuse.h"

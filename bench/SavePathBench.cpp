@@ -7,7 +7,7 @@
 // of its event loop. Reports medians; asserts nothing.
 // Usage: bench_save_path [RUNS [SCAN]]   (SCAN: only the scans whose name holds it, such as 1200dpi)
 
-#include "WriteBackAndFit.h"
+#include "WriteBackFitAndAssign.h"
 
 #include "GuiStall.h"
 #include "ScanGenerator.h"

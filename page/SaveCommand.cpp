@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 
-#include "WriteBackAndFit.h"
+#include "WriteBackFitAndAssign.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "WriteBackAndFit.h"
+#include "WriteBackFitAndAssign.h"
 
 #include "Unit1.h"
 
