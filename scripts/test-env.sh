@@ -5,10 +5,12 @@
 # Usage: . scripts/test-env.sh NAME     (the folder is /tmp/parvela-NAME.XXXXXX)
 
 work=$(mktemp -d "/tmp/parvela-$1.XXXXXX")
+# Taken now: the caller may change folder before the EXIT trap needs the script beside this one.
+test_env_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The print server's filters run as the lp user, who must reach the folder.
 chmod 0755 "$work"
 test_env_stop() {
-    "$(dirname "${BASH_SOURCE[0]}")/print-env.sh" stop "$work/cupsd" >/dev/null 2>&1 || true
+    "$test_env_scripts/print-env.sh" stop "$work/cupsd" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap test_env_stop EXIT
@@ -20,6 +22,6 @@ unset PRINTER LPDEST DISPLAY WAYLAND_DISPLAY
 export PARVELA_TEST_WORK=$work
 
 # The private print server the printing tests read back from.
-"$(dirname "${BASH_SOURCE[0]}")/print-env.sh" start "$work/cupsd"
+"$test_env_scripts/print-env.sh" start "$work/cupsd"
 # shellcheck source=/dev/null
 . "$work/cupsd/env.sh"
