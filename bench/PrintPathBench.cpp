@@ -1,14 +1,18 @@
 // F5 through the main window, from the command to the job accepted by the print server, on A4 scans
-// at 300 and 600 dpi, upright; set against the save path of the same scan (write-back, fitting, page
-// written). Run it against a private print server: bench/print.sh starts one. Reports medians and the
-// size of the job the printer received; asserts nothing.
+// at 300, 600 and 1200 dpi, upright and after a quarter turn; set against the save path of the same scan
+// after its dialog (write-back, fitting, page written), from a working file laid out as the write-back
+// writes it. Run it against a private print server:
+// bench/print.sh starts one. Reports medians, the longest time F5 kept the window's thread from a turn
+// of its event loop, and the size of the job the printer received; asserts nothing.
 // Usage: bench_print_path OUTPUT_PDF [RUNS]   (OUTPUT_PDF: where the default queue writes its jobs)
 
 #include "Unit1.h"
+#include "WriteBackFitAndAssign.h"
 
-#include "ImgEditInterface.h"
+#include "GuiStall.h"
 #include "MemoryReuse.h"
 #include "ScanGenerator.h"
+#include "WindowDriver.h"
 
 #include "BmpWriter.h"
 #include "ProgramFolder.h"
@@ -37,18 +41,6 @@ double Ms(const QElapsedTimer &timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-void Show(TForm1 &form, const QString &file)
-{
-    automation::Control *view = form.ImgEdit1->HostedControl();
-    automation::ExceptionInfo failure;
-    automation::DispParams put{{automation::Variant::BStr(file)}, {automation::DISPID_PROPERTYPUT}};
-    view->Invoke(automation::DispId(imgedit::DispId::Image), automation::InvokeKind::PropertyPut, put,
-                 nullptr, &failure);
-    automation::DispParams none;
-    view->Invoke(automation::DispId(imgedit::DispId::Display), automation::InvokeKind::Method, none, nullptr,
-                 &failure);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,42 +61,53 @@ int main(int argc, char **argv)
 
     Form1 = new TForm1;
     Form1->show();
-    std::printf("%-22s %10s %10s %12s %12s\n", "scan", "save ms", "print ms", "beyond ms", "job bytes");
-    for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
-        if (recipe.dpi < 300)
-            continue;
+    bench::GuiStall stall;
+    std::vector<bench::ScanRecipe> scans;
+    for (const bench::ScanRecipe &recipe : bench::StandardScans())
+        if (recipe.dpi >= 300)
+            scans.push_back(recipe);
+    scans.push_back({bench::ScanKind::Colour, 1200});
+    std::printf("%-22s %-5s %10s %10s %12s %14s %12s\n", "scan", "turn", "save ms", "print ms", "beyond ms",
+                "longest stall", "job bytes");
+    for (const bench::ScanRecipe &recipe : scans) {
         const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
-        std::vector<double> saves, prints;
-        qint64 jobBytes = 0;
-        for (int run = 0; run < runs; ++run) {
-            raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
-            ScanFileName = working;
-            Show(*Form1, working);
-            QElapsedTimer timer;
-            timer.start();
-            Form1->ImgEdit1->WriteDisplayedImage(working);
-            {
-                const std::unique_ptr<raster::Bitmap> page = Form1->FitImageToPage(working, 794, 1123);
-                Form1->Image1->Picture().Bitmap().Assign(*page);
-            }
-            Form1->Image1->Picture().SaveToFile(saved);
-            saves.push_back(Ms(timer));
+        for (const int quarterTurns : {0, 1}) {
+            std::vector<double> saves, prints, stalls;
+            qint64 jobBytes = 0;
+            for (int run = 0; run < runs; ++run) {
+                raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
+                ScanFileName = working;
+                bench::ShowInView(*Form1, working);
+                if (quarterTurns)
+                    Form1->ImgEdit1->RotateDisplayedImage();
+                QElapsedTimer timer;
+                timer.start();
+                page::WriteBackFitAndAssign(*Form1);
+                Form1->Image1->Picture().SaveToFile(saved);
+                saves.push_back(Ms(timer));
 
-            raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
-            Show(*Form1, working);
-            QFile::remove(output);
-            timer.restart();
-            Form1->Button9Click(Form1);
-            prints.push_back(Ms(timer));
-            // The queue writes the job out once its filters have run; wait so runs do not overlap.
-            for (int i = 0; i < 600 && !QFileInfo::exists(output); ++i)
-                QThread::msleep(50);
-            QThread::msleep(200);
-            jobBytes = QFileInfo(output).size();
+                raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
+                bench::ShowInView(*Form1, working);
+                if (quarterTurns)
+                    Form1->ImgEdit1->RotateDisplayedImage();
+                QFile::remove(output);
+                stall.Start();
+                timer.restart();
+                Form1->Button9Click(Form1);
+                prints.push_back(Ms(timer));
+                stalls.push_back(stall.Stop());
+                // The queue writes the job out once its filters have run; wait so runs do not overlap.
+                for (int i = 0; i < 600 && !QFileInfo::exists(output); ++i)
+                    QThread::msleep(50);
+                QThread::msleep(200);
+                jobBytes = QFileInfo(output).size();
+            }
+            const double save = Median(saves), print = Median(prints);
+            std::printf("%-22s %-5s %10.1f %10.1f %12.1f %11.1f ms %12lld\n", recipe.Name().c_str(),
+                        quarterTurns ? "90" : "none", save, print, print - save, Median(stalls),
+                        static_cast<long long>(jobBytes));
+            std::fflush(stdout);
         }
-        const double save = Median(saves), print = Median(prints);
-        std::printf("%-22s %10.1f %10.1f %12.1f %12lld\n", recipe.Name().c_str(), save, print, print - save,
-                    static_cast<long long>(jobBytes));
     }
     QFile::remove(saved);
     QFile::remove(working);

@@ -1,25 +1,29 @@
-// The save command after its dialog: the view written back over the working file, the page fitted
-// from it and the page written, on the nine standard A4 scans, upright and after a quarter turn. Each
-// is set against a floor program that does the least I/O the command must: read the scan, write it
-// back once, write the page, each write made durable as the command's are. Reports medians, the ratio
-// and where the time goes; asserts nothing.
-// Usage: bench_save_path [RUNS [SCAN]]   (SCAN: only the scans whose name holds it, such as 150dpi-1bit)
+// The save command after its dialog, through the main window: the view written back over the working
+// file, the page fitted from it and given to the holder, and the page written; on A4 scans from 150 to
+// 1200 dpi, upright and after a quarter turn, from a working file as the scan writes it and from one a
+// write-back wrote (the next copy of the same view). Each is set against a floor program that does
+// the least I/O a write-back must: read the scan, write it back once, write the page, each write made
+// durable as the command's are. Also reports the longest time the window's thread went without a turn
+// of its event loop. Reports medians; asserts nothing.
+// Usage: bench_save_path [RUNS [SCAN]]   (SCAN: only the scans whose name holds it, such as 1200dpi)
 
-#include "ImgEditControl.h"
-#include "ImgEditInterface.h"
-#include "MemoryReuse.h"
+#include "WriteBackFitAndAssign.h"
+
+#include "GuiStall.h"
+#include "ScanGenerator.h"
+#include "WindowDriver.h"
 
 #include "BmpWriter.h"
-#include "PageFitting.h"
-#include "ScanGenerator.h"
+#include "ByteSink.h"
+#include "MemoryReuse.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,26 +31,6 @@
 
 namespace
 {
-
-using automation::DispParams;
-using automation::ExceptionInfo;
-using automation::InvokeKind;
-using automation::Variant;
-
-bool Invoke(imgedit::ImgEditControl &control, imgedit::DispId id, InvokeKind kind,
-            std::vector<Variant> args = {})
-{
-    DispParams params{std::move(args), {}};
-    if (kind == InvokeKind::PropertyPut)
-        params.namedArgs = {automation::DISPID_PROPERTYPUT};
-    ExceptionInfo failure;
-    if (automation::Failed(
-            control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &failure))) {
-        std::fprintf(stderr, "call %d failed: %s\n", int(id), qPrintable(failure.description));
-        return false;
-    }
-    return true;
-}
 
 double Ms(const QElapsedTimer &timer)
 {
@@ -94,6 +78,24 @@ void Floor(const std::string &scan, const std::string &page)
     replace(page, -1, 894986);
 }
 
+// The scan control's layout: top line first, every colour counted important.
+void WriteAsTheScanDoes(const raster::Dib &scan, const std::string &fileName)
+{
+    raster::DibFormat format = scan.Format();
+    format.order = raster::RowOrder::TopDown;
+    raster::MemorySink headers;
+    raster::WriteBitmapHeaders(format, {raster::RowOrder::TopDown, true}, headers);
+    const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    raster::FileSink sink(fd);
+    sink.Write(headers.Bytes().data(), headers.Bytes().size());
+    for (int y = 0; y < scan.Height(); ++y)
+        sink.Write(scan.ScanLine(y), scan.Stride());
+    sink.Flush();
+    close(fd);
+}
+
+enum class Start { AsScanned, AsWrittenBack };
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,59 +104,69 @@ int main(int argc, char **argv)
     raster::KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/save-bench-XXXXXX"));
-    const std::string working = dir.filePath(QStringLiteral("0.bmp")).toStdString();
-    const std::string saved = dir.filePath(QStringLiteral("saved.bmp")).toStdString();
-    const std::string floorScan = dir.filePath(QStringLiteral("floor-scan.bmp")).toStdString();
-
-    std::printf("%-22s %-6s %10s %10s %7s %12s %10s %10s\n", "scan", "turn", "floor ms", "save ms", "ratio",
-                "write-back", "fit", "page");
     const std::string only = argc > 2 ? argv[2] : "";
-    for (const bench::ScanRecipe &recipe : bench::StandardScans()) {
+    const QString working = toolkit::ProgramFolder() + QStringLiteral("/0.bmp");
+    const std::string workingName = QFile::encodeName(working).toStdString();
+    const QString saved = toolkit::ProgramFolder() + QStringLiteral("/bench-saved.bmp");
+    const std::string floorScan =
+        QFile::encodeName(toolkit::ProgramFolder()).toStdString() + "/bench-floor.bmp";
+    const std::string floorPage = QFile::encodeName(saved).toStdString();
+
+    Form1 = new TForm1;
+    Form1->show();
+    bench::GuiStall stall;
+    std::vector<bench::ScanRecipe> scans = bench::StandardScans();
+    for (const bench::ScanKind kind :
+         {bench::ScanKind::OneBit, bench::ScanKind::Grey, bench::ScanKind::Colour})
+        scans.push_back({kind, 1200});
+
+    std::printf("%-22s %-13s %-5s %10s %10s %7s %14s\n", "scan", "working file", "turn", "floor ms",
+                "save ms", "ratio", "longest stall");
+    for (const bench::ScanRecipe &recipe : scans) {
         if (recipe.Name().find(only) == std::string::npos)
             continue;
-        const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
-        for (const int quarterTurns : {0, 1}) {
-            std::vector<double> floors, totals, writeBacks, fits, pages;
-            for (int run = 0; run < runs; ++run) {
-                raster::SaveBitmapToFile(scan, working);
-                raster::SaveBitmapToFile(scan, floorScan);
-                imgedit::ImgEditControl control(nullptr);
-                Invoke(control, imgedit::DispId::Image, InvokeKind::PropertyPut,
-                       {Variant::BStr(QString::fromStdString(working))});
-                Invoke(control, imgedit::DispId::Display, InvokeKind::Method);
-                if (quarterTurns)
-                    Invoke(control, imgedit::DispId::RotateDisplayedImage, InvokeKind::Method,
-                           {Variant::Omitted()});
+        const auto scan = std::make_shared<raster::Dib>(bench::MakeScan(recipe));
+        const raster::Bitmap bitmap(scan);
+        for (const Start start : {Start::AsScanned, Start::AsWrittenBack}) {
+            for (const int quarterTurns : {0, 1}) {
+                std::vector<double> floors, saves, stalls;
+                for (int run = 0; run < runs; ++run) {
+                    if (start == Start::AsScanned)
+                        WriteAsTheScanDoes(*scan, workingName);
+                    else
+                        raster::SaveBitmapToFile(bitmap, workingName);
+                    raster::SaveBitmapToFile(bitmap, floorScan);
+                    ScanFileName = working;
+                    bench::ShowInView(*Form1, working);
+                    if (quarterTurns)
+                        Form1->ImgEdit1->RotateDisplayedImage();
 
-                QElapsedTimer timer;
-                timer.start();
-                Floor(floorScan, saved);
-                floors.push_back(Ms(timer));
+                    QElapsedTimer timer;
+                    timer.start();
+                    Floor(floorScan, floorPage);
+                    floors.push_back(Ms(timer));
 
-                timer.restart();
-                // Automation's order: the last argument first.
-                Invoke(control, imgedit::DispId::WriteDisplayedImage, InvokeKind::Method,
-                       {Variant::Omitted(), Variant::Omitted(), Variant::Omitted(), Variant::Omitted(),
-                        Variant::Omitted(), Variant::BStr(QString::fromStdString(working))});
-                const double writeBack = Ms(timer);
-                const std::unique_ptr<raster::Bitmap> page =
-                    page::FitImageToPage(working, page::kPageWidth, page::kPageHeight);
-                const double fit = Ms(timer) - writeBack;
-                raster::SaveBitmapToFile(*page, saved);
-                const double total = Ms(timer);
-                totals.push_back(total);
-                writeBacks.push_back(writeBack);
-                fits.push_back(fit);
-                pages.push_back(total - writeBack - fit);
+                    stall.Start();
+                    timer.restart();
+                    page::WriteBackFitAndAssign(*Form1);
+                    Form1->Image1->Picture().SaveToFile(saved);
+                    saves.push_back(Ms(timer));
+                    stalls.push_back(stall.Stop());
+                }
+                const double floorMs = Median(floors), saveMs = Median(saves);
+                std::printf("%-22s %-13s %-5s %10.1f %10.1f %7.2f %11.1f ms\n", recipe.Name().c_str(),
+                            start == Start::AsScanned ? "as scanned" : "written back",
+                            quarterTurns ? "90" : "none", floorMs, saveMs, saveMs / floorMs, Median(stalls));
+                std::fflush(stdout);
             }
-            const double floorMs = Median(floors);
-            const double saveMs = Median(totals);
-            std::printf("%-22s %-6s %10.1f %10.1f %7.2f %12.1f %10.1f %10.1f\n", recipe.Name().c_str(),
-                        quarterTurns ? "90" : "none", floorMs, saveMs, saveMs / floorMs, Median(writeBacks),
-                        Median(fits), Median(pages));
         }
     }
+    QFile::remove(saved);
+    QFile::remove(working);
+    QFile::remove(QString::fromStdString(floorScan));
+    delete Form1;
+    Form1 = nullptr;
     return 0;
 }

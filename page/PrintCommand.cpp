@@ -3,11 +3,13 @@
 
 #include "Unit1.h"
 
+#include "WriteBackFitAndAssign.h"
+
 #include "BmpInfoHeader.h"
 #include "DibCopy.h"
-#include "PageFitting.h"
 
 #include "Error.h"
+#include "PrintJob.h"
 #include "Printer.h"
 #include "StretchDIBits.h"
 
@@ -29,35 +31,6 @@ std::unique_ptr<std::uint8_t[]> AllocateBlock(std::uint32_t size)
     return block;
 }
 
-// The printer's job from BeginDoc on: ended on every path. When the print itself failed, that
-// failure is the one reported, not one from ending the job after it.
-class PrintJob
-{
-  public:
-    explicit PrintJob(printing::TPrinter &printer) : m_printer(printer) { m_printer.BeginDoc(); }
-    ~PrintJob()
-    {
-        if (m_ended)
-            return;
-        try {
-            m_printer.EndDoc();
-        } catch (...) {
-        }
-    }
-    PrintJob(const PrintJob &) = delete;
-    PrintJob &operator=(const PrintJob &) = delete;
-
-    void End()
-    {
-        m_ended = true;
-        m_printer.EndDoc();
-    }
-
-  private:
-    printing::TPrinter &m_printer;
-    bool m_ended = false;
-};
-
 } // namespace
 
 void TForm1::Button9Click(QObject *)
@@ -65,13 +38,7 @@ void TForm1::Button9Click(QObject *)
     if (!QFileInfo(ScanFileName).isFile())
         return;
     // Flips and turns made in the view reach the page only through the working file.
-    ImgEdit1->WriteDisplayedImage(ScanFileName);
-    // The page image lives only until the holder shares its raster, also when that fails.
-    {
-        const std::unique_ptr<raster::Bitmap> page =
-            FitImageToPage(ScanFileName, page::kPageWidth, page::kPageHeight);
-        Image1->Picture().Bitmap().Assign(*page);
-    }
+    page::WriteBackFitAndAssign(*this);
     const raster::Bitmap &bitmap = Image1->Picture().Bitmap().Image();
     std::uint32_t infoSize = 0;
     std::uint32_t imageSize = 0;
@@ -85,7 +52,7 @@ void TForm1::Button9Click(QObject *)
     const raster::BmpInfoHeader header = raster::ParseBmpInfoHeader(info.get());
 
     printing::TPrinter &printer = printing::Printer();
-    PrintJob job(printer);
+    printing::PrintJob job(printer);
     printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0,
                             0, static_cast<int>(header.width), static_cast<int>(header.height), bits.get(),
                             info.get());

@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 
-#include "PageFitting.h"
+#include "WriteBackFitAndAssign.h"
 
 #include <QFileInfo>
 
@@ -16,12 +16,6 @@ void TForm1::Button7Click(QObject *)
     if (SavePictureDialog1->FileName().isEmpty())
         return;
     // Flips and turns made in the view reach the page only through the working file.
-    ImgEdit1->WriteDisplayedImage(ScanFileName);
-    // The page image lives only until the holder shares its raster, also when that fails.
-    {
-        const std::unique_ptr<raster::Bitmap> page =
-            FitImageToPage(ScanFileName, page::kPageWidth, page::kPageHeight);
-        Image1->Picture().Bitmap().Assign(*page);
-    }
+    page::WriteBackFitAndAssign(*this);
     Image1->Picture().SaveToFile(SavePictureDialog1->FileName());
 }

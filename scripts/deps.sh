@@ -11,7 +11,7 @@ run_packages=(
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages=(
   "${package_packages[@]}" clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev hyperfine
-  cups cups-ipp-utils cups-filters poppler-utils libjson-c-dev xauth xvfb openbox xdotool desktop-file-utils appstream lintian locales
+  cups cups-ipp-utils cups-filters poppler-utils ghostscript libjson-c-dev xauth xvfb openbox xdotool desktop-file-utils appstream lintian locales
 )
 
 case "${1:-}" in

@@ -1,6 +1,6 @@
 #!/bin/bash
 # A private CUPS scheduler for the tests: nothing outside DIR is read for its state or written.
-# Usage: scripts/print-env.sh start DIR [--no-default] | stop DIR
+# Usage: scripts/print-env.sh start DIR [--no-default] [--ppd-queue] | stop DIR
 #
 # start: runs cupsd as root on the unix socket DIR/cups.sock only (no TCP port, so several instances
 #        never collide), with three queues whose file device writes each job to DIR/out/<queue>.pdf:
@@ -8,6 +8,10 @@
 #          FileLetter  Generic PDF printer, default paper Letter
 #          FileSpare   like FileA4; tests stop or reject it
 #        FileA4 is the default destination unless --no-default is given.
+#        --ppd-queue adds a fourth queue, after them:
+#          PpdMargins PostScript printer made from a PPD of our own, A4 with fractional margins
+#                      that differ on every side; CUPS's filters turn each job into PostScript,
+#                      written to DIR/out/PpdMargins.ps
 #        Writes DIR/env.sh (CUPS_SERVER and the client isolation to source) and DIR/cupsd.pid.
 #        DIR must be missing or empty, and its parent folders must be traversable by the lp user, who
 #        runs the filters.
@@ -15,7 +19,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start DIR [--no-default] | stop DIR" >&2
+    echo "usage: $0 start DIR [--no-default] [--ppd-queue] | stop DIR" >&2
     exit 2
 }
 
@@ -57,9 +61,11 @@ start) ;;
 esac
 
 with_default=1
+with_ppd=0
 for arg in "$@"; do
     case $arg in
     --no-default) with_default=0 ;;
+    --ppd-queue) with_ppd=1 ;;
     *) usage ;;
     esac
 done
@@ -142,6 +148,50 @@ add_queue() {
 add_queue FileA4 A4
 add_queue FileLetter Letter
 add_queue FileSpare A4
+if [ "$with_ppd" -eq 1 ]; then
+    # A PostScript printer as most office printers' PPDs describe one, but with an imageable area
+    # whose edges lie off whole points and off each other, so that a page placed from rounded or
+    # mirrored margins shows. Page sizes in whole points, as PPDs give A4.
+    cat >"$dir/margins.ppd" <<'PPD'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "MARGINS.PPD"
+*Manufacturer: "Parvela Tests"
+*Product: "(Margins)"
+*ModelName: "Parvela Tests Margins"
+*ShortNickName: "Parvela Tests Margins"
+*NickName: "Parvela Tests Margins PostScript"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*DefaultResolution: 300dpi
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "10.45 31.3 583.7 829.2"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+PPD
+    lpadmin -p PpdMargins -E -v "file://$dir/out/PpdMargins.ps" -P "$dir/margins.ppd" 2>/dev/null
+fi
 if [ "$with_default" -eq 1 ]; then
     lpadmin -d FileA4
 fi

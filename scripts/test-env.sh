@@ -5,6 +5,8 @@
 # Usage: . scripts/test-env.sh NAME     (the folder is /tmp/parvela-NAME.XXXXXX)
 
 work=$(mktemp -d "/tmp/parvela-$1.XXXXXX")
+# Taken now: the caller may change folder before the EXIT trap needs the script beside this one.
+test_env_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The print server's filters run as the lp user, who must reach the folder.
 chmod 0755 "$work"
 # Found now, as an absolute path: a caller that changes folder afterwards (cd build-test && ctest)

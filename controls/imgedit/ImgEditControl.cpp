@@ -5,15 +5,22 @@
 #include "Errors.h"
 #include "ReadFailureReason.h"
 #include "TurnedCopy.h"
+#include "UnchangedWriteBack.h"
 #include "WriteFailureReason.h"
 
 #include "DesignData.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <future>
+#include <thread>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -54,6 +61,33 @@ QString ReasonFor(const raster::Error &error)
 QString WriteReason(const raster::Error &error)
 {
     return QString::fromStdString(raster::WriteFailureReason(error.Code()));
+}
+
+// A page of hundreds of megabytes takes a second or more to write: the work is done on a thread of its
+// own while this one goes on painting the window, taking no input meanwhile, so nothing else reaches
+// the control until it has finished. Rethrows what the work threw.
+void RunOffThisThread(const std::function<void()> &work)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the application quits; the file is still finished first.
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -207,13 +241,34 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         return Fail(exception, QStringLiteral("沒有顯示中的影像可以寫入檔案"));
     try {
         ShownFile &shown = *m_shown;
+        const std::string target = QFile::encodeName(fileName).toStdString();
+        const int quarterTurns = m_orientation.QuarterTurns();
+        // Another copy of a page on view as it was written: rewriting it would only cost the time it
+        // takes to write the whole file again.
+        if (raster::WriteBackChangesNothing(shown, shown.Format(), quarterTurns, target))
+            return automation::S_OK;
         // An eighth of the page at a time: a quarter turn then reads the file eight times over, and the
         // write-back adds little to the page on view.
         const std::size_t bandBytes =
             std::clamp<std::uint64_t>(shown.Size() / 8, kLeastBandBytes, raster::kTurnBandBytes);
-        raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(),
-                                  m_orientation.QuarterTurns(), QFile::encodeName(fileName).toStdString(),
-                                  bandBytes);
+        // Written upright over the file on view, the new file holds just what the view shows: the view
+        // goes on from it, so that the next copy of the same view finds it as it would write it.
+        const bool goOnFromTheNewFile = quarterTurns == 0 && fileName == m_shownPath;
+        RunOffThisThread([&] {
+            raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns, target,
+                                      bandBytes);
+            if (!goOnFromTheNewFile)
+                return;
+            // Here too, off the window's thread, which leaves the control alone while it waits: closing
+            // the replaced file, of which the view held the last reference, hands its pages back to the
+            // system, which takes a tenth of the time writing them took.
+            try {
+                m_shown = std::make_unique<ShownFile>(target);
+            } catch (const std::exception &) {
+                // Gone again at once, or no memory to open it: the view keeps the file it had, which shows
+                // the same page.
+            }
+        });
     } catch (const raster::FileCreateError &error) {
         return Fail(exception, QStringLiteral("無法建立檔案 %1：%2").arg(fileName, WriteReason(error)));
     } catch (const raster::WriteError &error) {

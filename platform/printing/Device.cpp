@@ -4,7 +4,7 @@ namespace printing
 {
 
 Device::Device(const QPageLayout &layout, int resolution)
-    : m_layout(layout), m_resolution(resolution), m_printable(layout.paintRectPixels(resolution))
+    : m_printable(layout.paintRectPixels(resolution)), m_placement(layout, m_printable.size())
 {
 }
 
@@ -12,7 +12,7 @@ Device::~Device() = default;
 
 void Device::BeginPage()
 {
-    m_page.emplace(m_layout, m_resolution);
+    m_page.emplace(m_placement);
 }
 
 PdfPage *Device::Page()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagePlacement.h"
 #include "PdfPage.h"
 
 #include <QByteArray>
@@ -34,9 +35,8 @@ class Device
     QByteArray EndPage();
 
   private:
-    QPageLayout m_layout;
-    int m_resolution;
     QRect m_printable;
+    PagePlacement m_placement;
     std::optional<PdfPage> m_page;
 };
 

@@ -85,20 +85,13 @@ class Writer
 
 } // namespace
 
-PdfPage::PdfPage(const QPageLayout &layout, int resolution)
-    : m_page(layout.fullRect(QPageLayout::Point)), m_printable(layout.paintRect(QPageLayout::Point)),
-      m_pointsPerPixel(72.0 / resolution)
-{
-}
+PdfPage::PdfPage(const PagePlacement &placement) : m_placement(placement) {}
 
 void PdfPage::DrawImage(const QRectF &target, const QImage &image)
 {
     if (image.isNull() || target.isEmpty())
         return;
-    const double left = m_printable.left() + target.left() * m_pointsPerPixel;
-    const double top = m_printable.top() + target.top() * m_pointsPerPixel;
-    const QRectF points(left, m_page.height() - top - target.height() * m_pointsPerPixel,
-                        target.width() * m_pointsPerPixel, target.height() * m_pointsPerPixel);
+    const QRectF points = m_placement.ToPdf(target);
     QImage stored;
     if (image.format() == QImage::Format_Indexed8 && image.colorCount() > 0)
         stored = image;
@@ -123,8 +116,9 @@ QByteArray PdfPage::Finish() const
         contents += "q " + Number(at.width()) + " 0 0 " + Number(at.height()) + ' ' + Number(at.x()) + ' ' +
                     Number(at.y()) + " cm " + name + " Do Q\n";
     }
-    pdf.Object("<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + Number(m_page.width()) + ' ' +
-               Number(m_page.height()) + "] /Resources <</XObject <<" + resources + ">>>> /Contents 4 0 R>>");
+    const QSizeF page = m_placement.PagePoints();
+    pdf.Object("<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + Number(page.width()) + ' ' +
+               Number(page.height()) + "] /Resources <</XObject <<" + resources + ">>>> /Contents 4 0 R>>");
     pdf.Stream("", contents);
     for (const Placed &placed : m_images) {
         const QImage &image = placed.image;

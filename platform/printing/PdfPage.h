@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PagePlacement.h"
+
 #include <QByteArray>
 #include <QImage>
-#include <QPageLayout>
 #include <QRectF>
 
 #include <vector>
@@ -17,7 +18,7 @@ namespace printing
 class PdfPage
 {
   public:
-    PdfPage(const QPageLayout &layout, int resolution);
+    explicit PdfPage(const PagePlacement &placement);
 
     // Places the picture over target, counted in device pixels from the top left corner of the
     // printable area.
@@ -32,9 +33,7 @@ class PdfPage
         QImage image;
     };
 
-    QRectF m_page;      // points
-    QRectF m_printable; // points, from the top left corner of the page
-    double m_pointsPerPixel;
+    PagePlacement m_placement;
     std::vector<Placed> m_images;
 };
 

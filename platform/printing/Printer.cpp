@@ -26,17 +26,24 @@ namespace
     throw toolkit::Error(message.toStdString());
 }
 
-// Frees the printer when EndDoc leaves, however it leaves.
-class JobEnd
+// Marks the printer as running a job for as long as it lives: a job that fails to begin, and one that
+// ends however its end goes, leaves the printer free. A job that has begun is kept running by Keep().
+class RunningJob
 {
   public:
-    explicit JobEnd(bool &printing) : m_printing(printing) {}
-    ~JobEnd() { m_printing = false; }
-    JobEnd(const JobEnd &) = delete;
-    JobEnd &operator=(const JobEnd &) = delete;
+    explicit RunningJob(bool &printing) : m_printing(printing) { m_printing = true; }
+    ~RunningJob()
+    {
+        if (!m_kept)
+            m_printing = false;
+    }
+    RunningJob(const RunningJob &) = delete;
+    RunningJob &operator=(const RunningJob &) = delete;
+    void Keep() { m_kept = true; }
 
   private:
     bool &m_printing;
+    bool m_kept = false;
 };
 
 } // namespace
@@ -153,23 +160,19 @@ void TPrinter::BeginDoc()
 {
     CheckNotPrinting();
     Device &device = CurrentDevice();
-    m_printing = true;
-    try {
-        m_pdfFile.clear();
-        if (IsPdfPrinter(PrinterIndex()))
-            m_pdfFile = m_pdfDialog.AskFileName();
-        device.BeginPage();
-    } catch (...) {
-        m_printing = false;
-        throw;
-    }
+    RunningJob job(m_printing);
+    m_pdfFile.clear();
+    if (IsPdfPrinter(PrinterIndex()))
+        m_pdfFile = m_pdfDialog.AskFileName();
+    device.BeginPage();
+    job.Keep();
 }
 
 void TPrinter::EndDoc()
 {
     if (!m_printing)
         return;
-    JobEnd end(m_printing);
+    const RunningJob ending(m_printing);
     const QByteArray document = m_device->EndPage();
     const int index = PrinterIndex();
     if (IsPdfPrinter(index)) {

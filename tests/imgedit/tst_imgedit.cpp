@@ -6,10 +6,13 @@
 
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
+#include "PageFile.h"
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
 #include "ViewShot.h"
+
+#include <sys/stat.h>
 
 #include <QAccessible>
 #include <QDir>
@@ -110,10 +113,79 @@ QByteArray TopDown(const QByteArray &bottomUp)
     return topDown;
 }
 
+// The page as the scan control writes it, row by row through its own page file, from a picture in one
+// of the formats a scanner delivers (lineart, grey or colour, or the grey with a colour table that the
+// control keeps as it comes).
+bool WriteAsTheScanDoes(const QImage &picture, const QString &path)
+{
+    QImage rows = picture;
+    if (rows.format() == QImage::Format_RGB888 || rows.format() == QImage::Format_RGB32)
+        rows = rows.convertToFormat(QImage::Format_BGR888);
+    if (rows.format() == QImage::Format_Grayscale8)
+        rows = rows.convertToFormat(QImage::Format_Indexed8, [] {
+            QList<QRgb> greys;
+            for (int i = 0; i < 256; ++i)
+                greys.append(qRgb(i, i, i));
+            return greys;
+        }());
+    raster::DibFormat format;
+    format.width = rows.width();
+    format.height = rows.height();
+    format.bitsPerPixel = rows.depth();
+    for (const QRgb colour : rows.colorTable())
+        format.colors.push_back(
+            {std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0});
+    try {
+        scan::PageFile page(path);
+        page.Begin(format);
+        for (int y = 0; y < rows.height(); ++y)
+            page.AddRow(rows.constScanLine(y));
+        page.Commit();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A working file of the picture as origin says it was written: by Qt's writer ("other"), by the scan
+// control, by a write-back, or by a write-back and then given padding bytes that are not zero. Empty
+// when it could not be made.
+QByteArray WorkingPage(const QString &origin, const QImage &picture, const QString &folder)
+{
+    const QString saved = folder + QStringLiteral("/saved.bmp");
+    if (!picture.save(saved))
+        return {};
+    if (origin == QStringLiteral("other"))
+        return ReadAll(saved);
+    if (origin == QStringLiteral("scan")) {
+        const QString scanned = folder + QStringLiteral("/scanned.bmp");
+        return WriteAsTheScanDoes(picture, scanned) ? ReadAll(scanned) : QByteArray();
+    }
+    const QString written = folder + QStringLiteral("/written.bmp");
+    imgedit::ImgEditControl writer(nullptr);
+    if (Show(writer, saved).status != S_OK || Write(writer, written).status != S_OK)
+        return {};
+    QByteArray page = ReadAll(written);
+    if (origin == QStringLiteral("dirty padding")) {
+        const int stride = (picture.width() * 3 + 3) / 4 * 4;
+        for (int row = 0; row < picture.height(); ++row)
+            page[54 + row * stride + stride - 1] = char(0xA5);
+    }
+    return page;
+}
+
+// The file a name leads to itself, a link not followed; 0 when there is none.
+ino_t InodeOf(const QString &path)
+{
+    struct stat status {
+    };
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t{0};
 }
 
 // How far apart two pictures of one size are to the eye: the mean difference of their grey levels
@@ -291,6 +363,104 @@ class ImgEditTest : public QObject
         raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns,
                                   Path("banded.bmp").toStdString(), 40);
         QCOMPARE(ReadAll(Path("banded.bmp")), ReadAll(Path("reference.bmp")));
+    }
+
+    // A page written back upright over the file it came from, when that file is laid out as the
+    // write-back writes, is left as it is; whether written or left, the file ends up byte for byte what
+    // a write-back that always writes makes of it.
+    void writeBackOverItsOwnFileEndsAsAForcedOneDoes_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("leftAlone");
+        // Qt's writer lays out a colour page as the write-back does, but not one with a colour table.
+        const struct {
+            const char *name;
+            QImage::Format format;
+            QSize size;
+            bool qtLaysItOutSo;
+        } modes[] = {{"lineart", QImage::Format_Mono, {13, 9}, false},
+                     {"grey", QImage::Format_Grayscale8, {37, 21}, false},
+                     {"colour table", QImage::Format_Indexed8, {37, 21}, false},
+                     {"colour with padding", QImage::Format_RGB888, {37, 21}, true},
+                     {"colour without padding", QImage::Format_RGB888, {16, 5}, true},
+                     {"32-bit colour, saved as 24", QImage::Format_RGB32, {13, 9}, true}};
+        const QString self = QStringLiteral("itself");
+        for (const auto &mode : modes) {
+            const auto row = [&](const char *what, const char *origin, int turns, const QString &name,
+                                 bool leftAlone) {
+                QTest::addRow("%s, %s", mode.name, what)
+                    << int(mode.format) << mode.size << QString::fromLatin1(origin) << turns << name
+                    << leftAlone;
+            };
+            row("as the write-back wrote it, upright: left alone", "write-back", 0, self, true);
+            row("as the scan wrote it, upright", "scan", 0, self, false);
+            row("as Qt's writer wrote it, upright", "other", 0, self, mode.qtLaysItOutSo);
+            row("as the write-back wrote it, a quarter turn", "write-back", 1, self, false);
+            row("as the write-back wrote it, turned end for end", "write-back", 2, self, false);
+            row("as the scan wrote it, a quarter turn", "scan", 1, self, false);
+        }
+        QTest::newRow("colour with dirty padding, upright")
+            << int(QImage::Format_RGB888) << QSize(37, 21) << QStringLiteral("dirty padding") << 0 << self
+            << false;
+        QTest::newRow("grey written over a link to its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("link") << false;
+        QTest::newRow("grey written over a copy of its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("copy") << false;
+        QTest::newRow("grey written over another name of its file")
+            << int(QImage::Format_Grayscale8) << QSize(37, 21) << QStringLiteral("write-back") << 0
+            << QStringLiteral("hard link") << true;
+    }
+    void writeBackOverItsOwnFileEndsAsAForcedOneDoes()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(QString, origin);
+        QFETCH(int, quarterTurns);
+        QFETCH(QString, name);
+        QFETCH(bool, leftAlone);
+
+        QTemporaryDir folder;
+        const auto at = [&folder](const char *file) { return folder.filePath(QString::fromLatin1(file)); };
+        const QByteArray page =
+            WorkingPage(origin, Jumble(size.width(), size.height(), QImage::Format(format)), folder.path());
+        QVERIFY(!page.isEmpty());
+        const QString working = at("0.bmp");
+        QVERIFY(WriteFile(working, page));
+        QVERIFY(WriteFile(at("forced-source.bmp"), page));
+
+        QString target = working;
+        if (name == QStringLiteral("link")) {
+            target = at("link.bmp");
+            QVERIFY(QFile::link(working, target));
+        } else if (name == QStringLiteral("hard link")) {
+            target = at("hard.bmp");
+            QCOMPARE(::link(QFile::encodeName(working).constData(), QFile::encodeName(target).constData()),
+                     0);
+        } else if (name == QStringLiteral("copy")) {
+            target = at("copy.bmp");
+            QVERIFY(WriteFile(target, page));
+        }
+        const ino_t before = InodeOf(target);
+
+        imgedit::ImgEditControl control(nullptr);
+        QCOMPARE(Show(control, working).status, S_OK);
+        for (int i = 0; i < quarterTurns; ++i)
+            Invoke(control, DispId::RotateDisplayedImage, InvokeKind::Method, {Variant::Omitted()});
+        QCOMPARE(Write(control, target).status, S_OK);
+
+        imgedit::ShownFile forcedSource(at("forced-source.bmp").toStdString());
+        raster::WriteTurnedBitmap([&forcedSource] { return forcedSource.Rows(); }, forcedSource.Format(),
+                                  quarterTurns, at("forced.bmp").toStdString());
+        QCOMPARE(ReadAll(target), ReadAll(at("forced.bmp")));
+        // A write-back replaces the file by a new one; a file left alone is the same file.
+        QCOMPARE(InodeOf(target) == before, leftAlone);
+        QVERIFY(!QFileInfo(target).isSymLink());
     }
 
     void shownPageLooksAsGoodAsSmoothScaling_data()

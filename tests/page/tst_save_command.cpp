@@ -24,7 +24,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -227,6 +231,40 @@ class SaveCommandTest : public QObject
         QCOMPARE(ReadAll(name), ExpectedPage(scan.transformed(QTransform().rotate(degrees)), dir.path()));
     }
 
+    // A second copy of a view that is still upright finds the working file as the first one wrote it
+    // and leaves it alone; a turn has it written again.
+    void theNextCopyOfAnUprightViewLeavesTheWorkingFileAsItIs()
+    {
+        const QImage scan = Pattern({120, 70}, QImage::Format_Grayscale8);
+        Scanned(scan);
+        const auto inode = [this] {
+            struct stat status {
+            };
+            return stat(QFile::encodeName(workingFile).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+        };
+        const ino_t scanned = inode();
+        const QString first = dir.filePath(QStringLiteral("first.bmp"));
+        const QString second = dir.filePath(QStringLiteral("second.bmp"));
+        SaveAs(first);
+        const ino_t written = inode();
+        QVERIFY(written != scanned);
+        const QByteArray afterFirst = ReadAll(workingFile);
+        const QDateTime writtenAt = QFileInfo(workingFile).lastModified();
+
+        SaveAs(second);
+        QCOMPARE(inode(), written);
+        QCOMPARE(QFileInfo(workingFile).lastModified(), writtenAt);
+        QCOMPARE(ReadAll(workingFile), afterFirst);
+        QCOMPARE(ReadAll(first), ExpectedPage(scan, dir.path()));
+        QCOMPARE(ReadAll(second), ReadAll(first));
+
+        Press(Qt::Key_F4);
+        SaveAs(dir.filePath(QStringLiteral("turned.bmp")));
+        QVERIFY(inode() != written);
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("turned.bmp"))),
+                 ExpectedPage(scan.transformed(QTransform().rotate(90)), dir.path()));
+    }
+
     void anyNameGetsBitmapContentAndAnExistingFileIsReplacedWithoutAQuestion()
     {
         Scanned(Pattern({40, 60}, QImage::Format_RGB888));
@@ -305,6 +343,51 @@ class SaveCommandTest : public QObject
         QVERIFY(watch.Acted());
         QTRY_COMPARE(QApplication::activeWindow(), form.get());
         QTRY_COMPARE(QApplication::focusWidget(), form->Button3);
+    }
+
+    // F3 and F4 typed into the window while F6 writes the view back and fits the page do nothing, then
+    // or later: the command is still running.
+    void keysTypedWhileTheCommandWorksAreDropped()
+    {
+        // Grey, in another layout than the write-back's and large enough that writing it back takes a
+        // while on the write-back's own thread.
+        const QImage scan = Pattern({1600, 1200}, QImage::Format_Grayscale8);
+        Scanned(scan);
+        QSignalSpy flips(form->Aflip, &QAction::triggered);
+        QSignalSpy turns(form->Arotate, &QAction::triggered);
+        QSignalSpy saves(form->Asave, &QAction::triggered);
+        const QString name = dir.filePath(QStringLiteral("typed-meanwhile.bmp"));
+        bool typed = false, typedDuringTheCommand = false;
+        // Once the dialog has closed and the window is active again, the turns of the event loop are the
+        // command's own waits.
+        QTimer typing;
+        typing.setInterval(1);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            if (form->SavePictureDialog1->OpenDialog() || QApplication::activeWindow() != form.get() || typed)
+                return;
+            typed = true;
+            for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4})
+                QTest::keyClick(form->Button3, key);
+            // Its last step, the page file, is still to come.
+            typedDuringTheCommand = !QFileInfo::exists(name);
+        });
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [&](QWidget *d) {
+                                                typing.start();
+                                                TypeNameAndPressEnter(d, name);
+                                            });
+        Press(Qt::Key_F6);
+        QVERIFY(typedDuringTheCommand);
+        QTest::qWait(50);
+        QCOMPARE(flips.count(), 0);
+        QCOMPARE(turns.count(), 0);
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(ReadAll(name), ExpectedPage(scan, dir.path()));
+        // The view is as it was: a turn now is the first.
+        Press(Qt::Key_F4);
+        SaveAs(dir.filePath(QStringLiteral("turned.bmp")));
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("turned.bmp"))),
+                 ExpectedPage(scan.transformed(QTransform().rotate(90)), dir.path()));
     }
 
     void missingFolderIsReportedAfterTheWorkingFileWasRewritten()

@@ -73,6 +73,11 @@ QString PrivateCupsd::OutputFile(const QString &queue) const
     return m_folder + QStringLiteral("/out/") + queue + QStringLiteral(".pdf");
 }
 
+QString PrivateCupsd::PostScriptFile(const QString &queue) const
+{
+    return m_folder + QStringLiteral("/out/") + queue + QStringLiteral(".ps");
+}
+
 bool PrivateCupsd::Admin(const QString &program, const QStringList &arguments) const
 {
     QProcess process;

@@ -7,7 +7,8 @@
 
 // The print servers the tests talk to. scripts/test.sh starts a shared private cupsd (queues FileA4,
 // FileLetter, FileSpare; FileA4 the default) and exports CUPS_SERVER; tests that change a server's
-// state start one of their own with the same script.
+// state start one of their own with the same script, which with --ppd-queue also has the PostScript
+// queue PpdMargins, made from a PPD with fractional margins.
 
 // The shared server's socket as the test command exported it, or empty when the test was started
 // without it (then the test must fail, not skip).
@@ -28,6 +29,8 @@ class PrivateCupsd
     const QString &Failure() const { return m_failure; }
     QByteArray Socket() const;
     QString OutputFile(const QString &queue) const;
+    // The output of a queue that prints PostScript (--ppd-queue's).
+    QString PostScriptFile(const QString &queue) const;
     // Runs a CUPS administration command (lpadmin, cupsreject ...) against this server.
     bool Admin(const QString &program, const QStringList &arguments) const;
     void Stop();

@@ -5,12 +5,14 @@
 #include "Device.h"
 #include "Error.h"
 #include "ErrorOf.h"
+#include "PrintJob.h"
 #include "Printer.h"
 #include "Spooler.h"
 #include "StretchDIBits.h"
 #include "Texts.h"
 
 #include "DialogDriver.h"
+#include "Ghostscript.h"
 #include "HoldingSpooler.h"
 #include "Poppler.h"
 #include "PrintEnv.h"
@@ -43,6 +45,9 @@ constexpr int kIndexA4 = 0;
 constexpr int kIndexLetter = 1;
 constexpr int kIndexSpare = 2;
 constexpr int kIndexPdf = 3;
+// On a server started with --ppd-queue, after the other three.
+const QString kPpd = QStringLiteral("PpdMargins");
+constexpr int kIndexPpd = 3;
 // Generous: a job through the PDF filters takes about a second.
 constexpr int kJobTimeoutMs = 60000;
 
@@ -50,16 +55,10 @@ constexpr int kJobTimeoutMs = 60000;
 // Prints the test page over the whole printable area, as the print command does.
 void PrintPage(TPrinter &printer, const DibBlocks &page)
 {
-    printer.BeginDoc();
-    try {
-        printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(),
-                                printer.PageHeight(), 0, 0, kPageWidth, kPageHeight, page.bits.data(),
-                                page.info.data());
-    } catch (...) {
-        printer.EndDoc();
-        throw;
-    }
-    printer.EndDoc();
+    printing::PrintJob job(printer);
+    printing::StretchDIBits(printer.GetCanvas()->Handle(), 0, 0, printer.PageWidth(), printer.PageHeight(), 0,
+                            0, kPageWidth, kPageHeight, page.bits.data(), page.info.data());
+    job.End();
 }
 
 // Answers the PDF printer's file dialog as a person would: types the name and presses Enter (again,
@@ -113,6 +112,7 @@ class PrinterTest : public QObject
     void theDeviceServesTheNextJobUntilTheIndexIsSet();
     void printedPage_data();
     void printedPage();
+    void aPpdQueuesPageCoversItsImageableArea();
     void pdfPrinter_data();
     void pdfPrinter();
     void pdfPrinterAsksInOneDialogStartingFromTheLastName();
@@ -431,6 +431,53 @@ void PrinterTest::printedPage()
                             .arg(ink.top())
                             .arg(ink.right())
                             .arg(ink.bottom())));
+}
+
+// The PPD of scripts/print-env.sh --ppd-queue: an imageable area whose edges lie off whole points,
+// each by another fraction, as PostScript counts them from the sheet's lower left corner.
+constexpr double kPpdLeft = 10.45;
+constexpr double kPpdBottom = 31.3;
+constexpr double kPpdRight = 583.7;
+constexpr double kPpdTop = 829.2;
+
+// Through CUPS's own filters into PostScript, rendered as the printer would: the page lies on the
+// PPD's imageable area within half a dot at 300 dpi, inks nothing outside it, and shows each of its
+// pixels where stretching it over that area puts it.
+void PrinterTest::aPpdQueuesPageCoversItsImageableArea()
+{
+    constexpr int kDpi = 300;
+    constexpr double kHalfDot = 0.5 * 72.0 / kDpi;
+    // Colours pass through the interpreter's colour management on their way.
+    constexpr int kColourTolerance = 3;
+
+    PrivateCupsd own({QStringLiteral("--ppd-queue")});
+    QVERIFY2(own.Failure().isEmpty(), qPrintable(own.Failure()));
+    UseServer(own.Socket());
+    TPrinter printer;
+    QCOMPARE(printer.Printers().value(kIndexPpd), kPpd);
+    printer.SetPrinterIndex(kIndexPpd);
+    QCOMPARE(ErrorOf([&] { PrintPage(printer, m_page); }), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveJobs(kPpd), 0, kJobTimeoutMs);
+    QString title;
+    int state = 0;
+    QVERIFY(LastFinishedJob(kPpd, title, state));
+    QCOMPARE(state, int(IPP_JSTATE_COMPLETED));
+
+    const QImage sheet = RenderPostScript(own.PostScriptFile(kPpd), kDpi);
+    QVERIFY(!sheet.isNull());
+    const QRectF ink = InkedPoints(sheet, kDpi);
+    const QString inked = QStringLiteral("inked from (%1, %2) to (%3, %4)")
+                              .arg(ink.left())
+                              .arg(ink.top())
+                              .arg(ink.right())
+                              .arg(ink.bottom());
+    QVERIFY2(qAbs(ink.left() - kPpdLeft) <= kHalfDot && qAbs(ink.top() - kPpdBottom) <= kHalfDot &&
+                 qAbs(ink.right() - kPpdRight) <= kHalfDot && qAbs(ink.bottom() - kPpdTop) <= kHalfDot,
+             qPrintable(inked));
+
+    const QString misplaced = MisplacedPixels(sheet, kDpi, {kPpdLeft, kPpdBottom, kPpdRight, kPpdTop},
+                                              m_page.expected, kColourTolerance);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void PrinterTest::pdfPrinter_data()

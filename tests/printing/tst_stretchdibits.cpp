@@ -8,7 +8,9 @@
 #include "TestPage.h"
 
 #include <QFile>
+#include <QMarginsF>
 #include <QPageSize>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +91,8 @@ class StretchDIBitsTest : public QObject
   private slots:
     void drawsThePixels_data();
     void drawsThePixels();
+    void theWholePrintableAreaLiesOnThePrintersExactMargins_data();
+    void theWholePrintableAreaLiesOnThePrintersExactMargins();
     void drawsNothing_data();
     void drawsNothing();
 
@@ -157,6 +161,60 @@ void StretchDIBitsTest::drawsThePixels()
     // A raster with a colour table keeps it: one byte a pixel, the table once.
     const int bitsPerPixel = blocks.info[14] | blocks.info[15] << 8;
     QCOMPARE(facts.firstImageColour, bitsPerPixel <= 8 ? QStringLiteral("index") : QStringLiteral("rgb"));
+}
+
+void StretchDIBitsTest::theWholePrintableAreaLiesOnThePrintersExactMargins_data()
+{
+    QTest::addColumn<QMarginsF>("margins"); // millimetres, as CUPS gives them
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QRectF>("placed"); // points from the lower left corner: left, bottom, right, top
+
+    // A4 is 595 x 842 points on a PostScript printer. A vendor's PPD with the area "9.36 33.12 586.08
+    // 833.04", which CUPS reports as margins of 3.30, 3.16, 3.15 and 11.68 mm.
+    const QRectF vendor(QPointF(9.35433, 33.10866), QPointF(586.07087, 833.04252));
+    QTest::newRow("a vendor's PPD margins at 300 dpi") << QMarginsF(3.30, 3.16, 3.15, 11.68) << 300 << vendor;
+    QTest::newRow("a vendor's PPD margins at 600 dpi") << QMarginsF(3.30, 3.16, 3.15, 11.68) << 600 << vendor;
+    QTest::newRow("4.23 mm all round at 300 dpi")
+        << QMarginsF(4.23, 4.23, 4.23, 4.23) << 300
+        << QRectF(QPointF(11.99055, 11.99055), QPointF(583.00945, 830.00945));
+    QTest::newRow("no margins") << QMarginsF() << 600 << QRectF(QPointF(0, 0), QPointF(595, 842));
+}
+
+// Drawn over the whole printable area, the page's picture lies exactly on it, in the PDF's points:
+// neither the margins nor the printable area's size in device pixels are rounded on the way.
+void StretchDIBitsTest::theWholePrintableAreaLiesOnThePrintersExactMargins()
+{
+    QFETCH(QMarginsF, margins);
+    QFETCH(int, resolution);
+    QFETCH(QRectF, placed);
+
+    printing::Device device(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter),
+        resolution);
+    device.BeginPage();
+    const DibBlocks page = MakePage();
+    QCOMPARE(printing::StretchDIBits(&device, 0, 0, device.PageWidth(), device.PageHeight(), 0, 0, kPageWidth,
+                                     kPageHeight, page.bits.data(), page.info.data()),
+             kPageHeight);
+    const QString document = QString::fromLatin1(device.EndPage());
+    // The one picture is drawn as "q width 0 0 height x y cm /Im0 Do Q".
+    const QRegularExpressionMatch drawn =
+        QRegularExpression(QStringLiteral("q ([\\d.]+) 0 0 ([\\d.]+) ([\\d.]+) ([\\d.]+) cm /Im0 Do Q"))
+            .match(document);
+    QVERIFY2(drawn.hasMatch(), qPrintable(document.left(600)));
+    const double width = drawn.captured(1).toDouble(), height = drawn.captured(2).toDouble();
+    const double left = drawn.captured(3).toDouble(), bottom = drawn.captured(4).toDouble();
+    const QString where = QStringLiteral("placed from (%1, %2) to (%3, %4)")
+                              .arg(left)
+                              .arg(bottom)
+                              .arg(left + width)
+                              .arg(bottom + height);
+    constexpr double kWritten = 0.0002; // the document's four decimals
+    QVERIFY2(qAbs(left - placed.left()) < kWritten && qAbs(bottom - placed.top()) < kWritten &&
+                 qAbs(left + width - placed.right()) < 2 * kWritten &&
+                 qAbs(bottom + height - placed.bottom()) < 2 * kWritten,
+             qPrintable(where));
+    QVERIFY(document.contains(QStringLiteral("/MediaBox [0 0 595 842]")));
 }
 
 void StretchDIBitsTest::drawsNothing_data()
