@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     toolkit::Application Application(argc, argv);
     Application.SetTitle(QStringLiteral("Parvela"));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));

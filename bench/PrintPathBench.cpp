@@ -54,7 +54,7 @@ void Show(TForm1 &form, const QString &file)
 int main(int argc, char **argv)
 {
     // The allocator as the program sets it up.
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     if (argc < 2) {
         std::fputs("usage: bench_print_path OUTPUT_PDF [RUNS]\n", stderr);
         return 2;

@@ -99,7 +99,7 @@ void Floor(const std::string &scan, const std::string &page)
 int main(int argc, char **argv)
 {
     // The allocator as the program sets it up.
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;

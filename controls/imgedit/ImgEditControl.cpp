@@ -69,7 +69,7 @@ QString ReasonFor(const raster::Error &error)
 
 QString WriteReason(const raster::Error &error)
 {
-    return QString::fromStdString(raster::WriteFailureReason(error.Code()));
+    return QString::fromStdString(files::WriteFailureReason(error.Code()));
 }
 
 } // namespace

@@ -223,7 +223,8 @@ class TurnedWriter
                     Reverse(in, out);
                 }
             }
-            WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine + count - 1));
+            files::WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count),
+                              RowOffset(lowestLine + count - 1));
         }
     }
 
@@ -349,7 +350,7 @@ class TurnedWriter
                     SpreadByteTile<Bits, OneQuarter>(tileLine.data(), sliceStart, lowX, highX, first, end,
                                                      stripe.data());
             }
-            WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
+            files::WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
     }
 
@@ -566,7 +567,7 @@ void WriteTurnedBitmap(const RowOpener &openRows, const DibFormat &source, int q
                        const std::string &fileName, std::size_t bandBytes)
 {
     quarterTurns = (quarterTurns % 4 + 4) % 4;
-    ReplacingFile file(fileName, ReplacingFile::Link::Replace);
+    files::ReplacingFile file(fileName, files::ReplacingFile::Link::Replace);
     TurnedWriter(openRows, source, quarterTurns, file.Descriptor(), bandBytes).Write();
     file.Commit();
 }

@@ -1,6 +1,6 @@
 #include "ReplacingFile.h"
 
-#include "Errors.h"
+#include "FileErrors.h"
 #include "FolderOf.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace raster
+namespace files
 {
 
 namespace
@@ -204,4 +204,4 @@ void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink 
     file.Commit();
 }
 
-} // namespace raster
+} // namespace files

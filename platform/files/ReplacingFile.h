@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace raster
+namespace files
 {
 
 // A file that replaces fileName only once it is complete. Its bytes go to a new file in the same
@@ -64,4 +64,4 @@ class ReplacingFile
 // then.
 void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink &)> &write);
 
-} // namespace raster
+} // namespace files
