@@ -338,10 +338,11 @@ class Stretcher
     // The storage rows of the source rows that fall on target row y, as a range.
     AxisMap::Span StorageSpan(int y) const
     {
-        const AxisMap::Span span = m_yMap.SpanOf(y - m_rect.top);
-        if (m_source.order == RowOrder::TopDown)
-            return span;
-        return {m_source.height - span.end, m_source.height - span.begin};
+        // A span is never empty: each target row takes at least one source line.
+        const AxisMap::Span lines = m_yMap.SpanOf(y - m_rect.top);
+        const int first = m_source.StorageRow(lines.begin);
+        const int last = m_source.StorageRow(lines.end - 1);
+        return {std::min(first, last), std::max(first, last) + 1};
     }
     std::vector<AxisMap::Span> ColumnSpans() const
     {

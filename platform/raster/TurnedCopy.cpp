@@ -3,6 +3,7 @@
 #include "BmpWriter.h"
 #include "ByteSink.h"
 #include "Errors.h"
+#include "FourBitPixels.h"
 #include "PixelReader.h"
 #include "RasterLimits.h"
 #include "ReplacingFile.h"
@@ -138,7 +139,7 @@ class RowNormaliser
             std::copy_n(in, PackedBytes(width, m_outBits), out);
         } else if (m_source.bitsPerPixel == 4) {
             for (int x = 0; x < width; ++x)
-                out[x] = static_cast<std::uint8_t>(x & 1 ? in[x >> 1] & 0x0F : in[x >> 1] >> 4);
+                out[x] = FourBitIndexAt(in, static_cast<std::uint32_t>(x));
         } else {
             for (int x = 0; x < width; ++x, out += 3) {
                 const std::uint32_t rgb = m_reader.ColorAt(in, static_cast<std::uint32_t>(x));
@@ -194,8 +195,9 @@ class TurnedWriter
         std::vector<std::uint8_t> normalised(m_rowBytes);
         const int height = m_source.height;
         const auto rows = m_openRows();
+        // Storage row and line map to each other by the same rule, either way round.
         const auto lineOf = [&](int storage) {
-            const int sourceLine = m_source.order == RowOrder::BottomUp ? height - 1 - storage : storage;
+            const int sourceLine = m_source.StorageRow(storage);
             return m_turns == 0 ? sourceLine : height - 1 - sourceLine;
         };
         for (int first = 0; first < height; first += bandRows) {
