@@ -1,6 +1,7 @@
 #include "Stretch.h"
 
 #include "ColorMatcher.h"
+#include "FastPaths.h"
 #include "PixelReader.h"
 
 #include <algorithm>
@@ -514,11 +515,11 @@ void Stretcher::AndOneBit()
                 std::memset(out, zeroIndex, n);
                 return restZero;
             }
-            if (allShort) {
+            if (kFastPaths && allShort) {
                 shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
                 return restZero;
             }
-            if (narrow) {
+            if (kFastPaths && narrow) {
                 ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
                               {zeroIndex, oneIndex, mixedIndex}, n);
                 return restZero;

@@ -3,6 +3,7 @@
 #include "BmpWriter.h"
 #include "ByteSink.h"
 #include "Errors.h"
+#include "FastPaths.h"
 #include "FourBitPixels.h"
 #include "PixelReader.h"
 #include "RasterLimits.h"
@@ -71,10 +72,19 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
               "pixel 1 of row 7 becomes pixel 7 of row 1");
 
 // Eight rows of eight bytes turned about their diagonal: byte j of row i becomes byte i of row j.
-[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in,
-                                                  const std::array<std::uint8_t *, 8> &out)
+void TransposeBytesPlain(const std::array<const std::uint8_t *, 8> &in,
+                         const std::array<std::uint8_t *, 8> &out)
 {
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 8; ++j)
+            out[j][i] = in[i][j];
+}
+
 #if defined(__SSE2__)
+// The same, eight bytes of every row at once.
+[[gnu::always_inline]] inline void TransposeBytesSse2(const std::array<const std::uint8_t *, 8> &in,
+                                                      const std::array<std::uint8_t *, 8> &out)
+{
     const auto load = [&](std::size_t i) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i]));
     };
@@ -94,11 +104,17 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j]), rows[j]);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j + 1]), _mm_unpackhi_epi64(rows[j], rows[j]));
     }
-#else
-    for (std::size_t i = 0; i < 8; ++i)
-        for (std::size_t j = 0; j < 8; ++j)
-            out[j][i] = in[i][j];
+}
 #endif
+
+[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in,
+                                                  const std::array<std::uint8_t *, 8> &out)
+{
+#if defined(__SSE2__)
+    if constexpr (kFastPaths)
+        return TransposeBytesSse2(in, out);
+#endif
+    TransposeBytesPlain(in, out);
 }
 
 // The same for eight rows of eight three-byte pixels. A pixel is moved as four bytes, the fourth
@@ -448,8 +464,9 @@ class TurnedWriter
                 int x = 0;
 #if defined(__SSE2__)
                 // Sixteen lines while both of the two bytes they make are within the rows.
-                for (; lines - x > 8; x += 16)
-                    PutBitBlocks16(column + x, rowStart, std::size_t(x >> 3));
+                if constexpr (kFastPaths)
+                    for (; lines - x > 8; x += 16)
+                        PutBitBlocks16(column + x, rowStart, std::size_t(x >> 3));
 #endif
                 for (; x < lines; x += 8)
                     PutBitBlock(column + x, rowStart, std::size_t(x >> 3));
