@@ -338,16 +338,9 @@ class TurnedWriter
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {
             const int first = std::max(0, end - stripeRows);
-            // Rows [first, end) of the new file are these source columns; a one-bit slice starts on a byte.
-            const int lowColumn = OneQuarter ? first : m_source.width - end;
-            const int highColumn = OneQuarter ? end - 1 : m_source.width - 1 - first;
-            const int sliceStart = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
-            const std::size_t sliceBytes = PackedBytes(highColumn - sliceStart + 1, Bits);
-            const std::size_t sliceOffset = std::size_t(sliceStart) * Bits / 8;
+            const auto [sliceStart, sliceOffset, sliceBytes] = SliceOf<Bits, OneQuarter>(first, end);
             // Every pixel of the stripe is spread from a tile; only the rows' padding is left to clear.
-            for (std::size_t row = 0; row < std::size_t(end - first); ++row)
-                std::fill_n(stripe.data() + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes,
-                            std::uint8_t{0});
+            ClearPadding(stripe.data(), end - first);
             if (!slices && end != outHeight)
                 rows = m_openRows();
 
@@ -370,6 +363,28 @@ class TurnedWriter
             }
             files::WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
+    }
+
+    // The part of every source line that rows [first, end) of the new file are made from: its first
+    // column, byte and length. A one-bit slice starts on a byte.
+    struct Slice {
+        int start;
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    template <int Bits, bool OneQuarter> Slice SliceOf(int first, int end) const
+    {
+        const int lowColumn = OneQuarter ? first : m_source.width - end;
+        const int highColumn = OneQuarter ? end - 1 : m_source.width - 1 - first;
+        const int start = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
+        return {start, std::size_t(start) * Bits / 8, PackedBytes(highColumn - start + 1, Bits)};
+    }
+
+    // Zeroes the bytes after the pixels of each of the first `rows` rows of a stripe.
+    void ClearPadding(std::uint8_t *stripe, int rows) const
+    {
+        for (std::size_t row = 0; row < std::size_t(rows); ++row)
+            std::fill_n(stripe + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes, std::uint8_t{0});
     }
 
     // Bytes [offset, offset + size) of stored rows [first, first + count) in the new file's pixel format,
