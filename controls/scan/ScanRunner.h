@@ -22,7 +22,7 @@ struct OpenResult {
 // it to `bmpPath` as a BMP file (see PageFile). SANE is read on a worker thread behind a modal
 // progress window with Cancel, so the user interface keeps painting. When the scan is cancelled
 // or fails, no file is left behind and a file already at `bmpPath` is untouched. Shows no message
-// box: the caller decides what to say (see showScanError). Call on the user-interface thread;
+// box: the caller decides what to say (see ShowScanError). Call on the user-interface thread;
 // `device` must not be used elsewhere meanwhile.
 ScanResult RunScan(QWidget *parent, ScannerDevice &device, const ScanSettings &settings,
                    const QString &bmpPath);

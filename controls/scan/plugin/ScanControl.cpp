@@ -23,7 +23,9 @@ namespace scan
 namespace
 {
 
-enum Result : std::int32_t { Done = 0, NotDone = 1 };
+// The methods' integer results, as the interface names them: 0 done, non-zero not done.
+constexpr std::int32_t kDone = 0;
+constexpr std::int32_t kNotDone = 1;
 
 // The control's own windows come and go during a call; afterwards the window that hosts the control
 // is active again, whatever the window manager does, so the next function key reaches it.
@@ -182,11 +184,11 @@ std::int32_t ScanControl::ChooseSource()
     const ScanSettings current = ScanSettings::Load(ScanSettings::DefaultPath());
     const auto chosen = SourceDialog::Choose(m_site->DialogParent(), current);
     if (!chosen)
-        return NotDone;
+        return kNotDone;
     // A device kept open from before would still scan with what it was opened as.
     if (m_device && m_device->Name() != chosen->deviceName)
         m_device.reset();
-    return Done;
+    return kDone;
 }
 
 std::int32_t ScanControl::PrepareScanner()
@@ -197,10 +199,10 @@ std::int32_t ScanControl::PrepareScanner()
     if (m_prepareFailed) {
         if (opened.result.outcome == ScanResult::Outcome::Failed)
             Tell(opened.result.message);
-        return NotDone;
+        return kNotDone;
     }
     m_device = std::move(opened.device);
-    return Done;
+    return kDone;
 }
 
 std::int32_t ScanControl::RunScan()
@@ -209,7 +211,7 @@ std::int32_t ScanControl::RunScan()
         // The scan sequence calls RunScan after a failed PrepareScanner too; one key, one box.
         if (!m_prepareFailed)
             Tell(QStringLiteral("沒有可用的掃描器。請確認掃描器已連接並開啟，或按 F1 選擇掃描器。"));
-        return NotDone;
+        return kNotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
     const ScanResult scanned = scan::RunScan(m_site->DialogParent(), *m_device,
@@ -217,16 +219,16 @@ std::int32_t ScanControl::RunScan()
     // A cancelled scan is said too: the view still shows the previous page, which is not the new one.
     if (!scanned.Succeeded()) {
         Tell(scanned.message);
-        return NotDone;
+        return kNotDone;
     }
-    return ShowPage(path) ? Done : NotDone;
+    return ShowPage(path) ? kDone : kNotDone;
 }
 
 std::int32_t ScanControl::ReleaseScanner()
 {
     m_device.reset();
     m_prepareFailed = false;
-    return Done;
+    return kDone;
 }
 
 bool ScanControl::ShowPage(const QString &path)
