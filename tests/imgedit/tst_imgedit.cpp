@@ -6,6 +6,7 @@
 
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
+#include "RasterLimits.h"
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
@@ -99,7 +100,8 @@ QByteArray TopDown(const QByteArray &bottomUp)
     const int offset = int(LittleEndianAt(bottomUp, 10, 4));
     const int width = int(LittleEndianAt(bottomUp, 18, 4));
     const int height = int(LittleEndianAt(bottomUp, 22, 4));
-    const int stride = (width * int(LittleEndianAt(bottomUp, 28, 2)) + 31) / 32 * 4;
+    const int stride = int(raster::RowStride(static_cast<std::uint64_t>(width),
+                                             static_cast<unsigned>(LittleEndianAt(bottomUp, 28, 2))));
     QByteArray topDown = bottomUp.left(offset);
     for (int row = height - 1; row >= 0; --row)
         topDown += bottomUp.mid(offset + row * stride, stride);
@@ -107,12 +109,6 @@ QByteArray TopDown(const QByteArray &bottomUp)
     for (int i = 0; i < 4; ++i)
         topDown[22 + i] = char(quint32(negative) >> (8 * i));
     return topDown;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // How far apart two pictures of one size are to the eye: the mean difference of their grey levels
@@ -269,7 +265,7 @@ class ImgEditTest : public QObject
         QVERIFY(page.save(Path("bottom-up.bmp")));
         const QString source = topDown ? Path("top-down.bmp") : Path("bottom-up.bmp");
         if (topDown)
-            QVERIFY(WriteFile(source, TopDown(ReadAll(Path("bottom-up.bmp")))));
+            QVERIFY(WriteAll(source, TopDown(ReadAll(Path("bottom-up.bmp")))));
 
         QImageReader reader(source);
         const QImage decoded = reader.read();

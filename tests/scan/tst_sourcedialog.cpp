@@ -136,7 +136,7 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
 void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
 {
     QTemporaryDir dir;
-    scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be"));
     QString warning;
     // The warning may come once the dialog is gone, so its watch lives as long as the test.
     const DialogWatch boxWatch = WhenModalShown("QMessageBox", [&warning](QWidget *box) {
@@ -188,7 +188,7 @@ void TestSourceDialog::cancelChangesNothing()
     });
     QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, path), std::nullopt);
     QCOMPARE(ReadAll(path), before);
-    QCOMPARE(scantest::entriesOf(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
+    QCOMPARE(Entries(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
 }
 
 void TestSourceDialog::everyControlHasAnAccessibleName_data()
