@@ -68,34 +68,22 @@ QString ReasonFor(HResult status, const ExceptionInfo &exception)
 
 } // namespace
 
-ScanControl::ScanControl(automation::ControlSite *site) : m_site(site) {}
+ScanControl::ScanControl(automation::ControlSite *site)
+    : ControlBase(DispatchIid, QStringLiteral("ImgScan")), m_site(site)
+{
+}
 
 ScanControl::~ScanControl() = default;
 
-automation::IDispatch *ScanControl::QueryInterface(const QUuid &iid)
+bool ScanControl::LoadProperties(const automation::DesignProperties &properties)
 {
-    return iid == DispatchIid ? this : nullptr;
-}
-
-HResult ScanControl::Load(const QByteArray &designData)
-{
-    const auto properties = automation::design_data::Read(designData);
-    if (!properties)
-        return automation::E_INVALIDARG;
     auto text = [&](const char *name) {
-        const auto it = properties->find(QString::fromLatin1(name));
-        return it == properties->end() ? QString() : it->second;
+        const auto it = properties.find(QString::fromLatin1(name));
+        return it == properties.end() ? QString() : it->second;
     };
     m_destImageControl = text(DestImageControlProperty);
     m_image = text(ImageProperty);
-    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
-        return automation::E_INVALIDARG;
-    return automation::S_OK;
-}
-
-HResult ScanControl::InitNew()
-{
-    return automation::S_OK;
+    return automation::design_data::ReadPositiveSingle(properties, ZoomProperty, m_zoom);
 }
 
 QWidget *ScanControl::Activate(QWidget *container)
@@ -106,31 +94,7 @@ QWidget *ScanControl::Activate(QWidget *container)
     return window;
 }
 
-void ScanControl::Advise(const QUuid &, automation::EventSink *) {}
-
-bool ScanControl::TranslateAccelerator(const QKeyEvent &)
-{
-    return false;
-}
-
-HResult ScanControl::Invoke(automation::DispId id, automation::InvokeKind kind, DispParams &params,
-                            Variant *result, ExceptionInfo *exception)
-{
-    const auto member = static_cast<DispId>(id);
-    switch (kind) {
-    case automation::InvokeKind::PropertyPut:
-        return PutProperty(member, params);
-    case automation::InvokeKind::Method:
-        if (!params.args.empty())
-            return automation::DISP_E_BADPARAMCOUNT;
-        return CallMethod(member, result, exception);
-    case automation::InvokeKind::PropertyGet:
-        break;
-    }
-    return automation::DISP_E_MEMBERNOTFOUND;
-}
-
-HResult ScanControl::PutProperty(DispId id, DispParams &params)
+HResult ScanControl::PutProperty(DispId id, DispParams &params, ExceptionInfo *)
 {
     const Variant *value = automation::PropertyPutValue(params);
     if (!value)
@@ -150,8 +114,10 @@ HResult ScanControl::PutProperty(DispId id, DispParams &params)
     return automation::DISP_E_MEMBERNOTFOUND;
 }
 
-HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
+HResult ScanControl::CallMethod(DispId id, DispParams &params, Variant *result, ExceptionInfo *)
 {
+    if (!params.args.empty())
+        return automation::DISP_E_BADPARAMCOUNT;
     const ActiveWindowKeeper keeper(m_site->DialogParent());
     Variant answer;
     switch (id) {
