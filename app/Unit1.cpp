@@ -123,14 +123,7 @@ void TForm1::CreateComponents()
     // FormCreate fills the list with the answer.
     printing::Printer().ListQueuesAhead();
 
-    SavePictureDialog1 = new toolkit::SavePictureDialog(QString::fromUtf8(wd::SavePictureDialog1.name), this);
-    SavePictureDialog1->SetTitle(QString::fromUtf8(wd::SavePictureDialog1.title));
-    SavePictureDialog1->SetFilter(QString::fromUtf8(wd::SavePictureDialog1.filter));
-    SavePictureDialog1->SetFilterIndex(wd::SavePictureDialog1.filterIndex);
-    SavePictureDialog1->SetFileName(QString::fromUtf8(wd::SavePictureDialog1.fileName));
-    SavePictureDialog1->SetDefaultExt(QString::fromUtf8(wd::SavePictureDialog1.defaultExt));
-    SavePictureDialog1->SetOptions(toolkit::SavePictureDialog::Option::HideReadOnly |
-                                   toolkit::SavePictureDialog::Option::EnableSizing);
+    CreateSavePictureDialog();
 
     ComboBox1 = new toolkit::ComboBox(QStringLiteral("ComboBox1"), Panel1);
     ComboBox1->setMaxVisibleItems(wd::ComboBox1DropDownCount);
@@ -145,6 +138,24 @@ void TForm1::CreateComponents()
     Place(StatusBar1, wd::StatusBar1);
     SetAlign(StatusBar1, Align::Bottom);
 
+    CreateActions();
+    SetTabOrder();
+}
+
+void TForm1::CreateSavePictureDialog()
+{
+    SavePictureDialog1 = new toolkit::SavePictureDialog(QString::fromUtf8(wd::SavePictureDialog1.name), this);
+    SavePictureDialog1->SetTitle(QString::fromUtf8(wd::SavePictureDialog1.title));
+    SavePictureDialog1->SetFilter(QString::fromUtf8(wd::SavePictureDialog1.filter));
+    SavePictureDialog1->SetFilterIndex(wd::SavePictureDialog1.filterIndex);
+    SavePictureDialog1->SetFileName(QString::fromUtf8(wd::SavePictureDialog1.fileName));
+    SavePictureDialog1->SetDefaultExt(QString::fromUtf8(wd::SavePictureDialog1.defaultExt));
+    SavePictureDialog1->SetOptions(toolkit::SavePictureDialog::Option::HideReadOnly |
+                                   toolkit::SavePictureDialog::Option::EnableSizing);
+}
+
+void TForm1::CreateActions()
+{
     MyAction = new toolkit::ActionList(QStringLiteral("MyAction"), this);
     auto addAction = [this](const wd::Action &a) {
         return MyAction->Add(QString::fromUtf8(a.name), QString::fromUtf8(a.caption), a.shortCut);
@@ -155,7 +166,10 @@ void TForm1::CreateComponents()
     Arotate = addAction(wd::Arotate);
     Aprinter = addAction(wd::Aprinter);
     Asave = addAction(wd::Asave);
+}
 
+void TForm1::SetTabOrder()
+{
     QWidget *const tabOrder[] = {Button1,   Button2, Button7, Button9,
                                  ComboBox1, Button3, Button4, ImgEdit1->ControlWindow()};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)

@@ -63,6 +63,9 @@ class TForm1 : public QWidget
 
   private:
     void CreateComponents();
+    void CreateSavePictureDialog();
+    void CreateActions();
+    void SetTabOrder();
     void BindEvents();
 };
 

@@ -67,12 +67,12 @@ struct Action {
     toolkit::ShortCut shortCut;
 };
 
-inline constexpr Action Adevice{"Adevice", "選擇", 112};
-inline constexpr Action Ascan{"Ascan", "Ascan", 113};
-inline constexpr Action Aflip{"Aflip", "Aflip", 114};
-inline constexpr Action Arotate{"Arotate", "Arotate", 115};
-inline constexpr Action Aprinter{"Aprinter", "Aprinter", 116};
-inline constexpr Action Asave{"Asave", "Asave", 117};
+inline constexpr Action Adevice{"Adevice", "選擇", toolkit::FunctionKey(1)};
+inline constexpr Action Ascan{"Ascan", "Ascan", toolkit::FunctionKey(2)};
+inline constexpr Action Aflip{"Aflip", "Aflip", toolkit::FunctionKey(3)};
+inline constexpr Action Arotate{"Arotate", "Arotate", toolkit::FunctionKey(4)};
+inline constexpr Action Aprinter{"Aprinter", "Aprinter", toolkit::FunctionKey(5)};
+inline constexpr Action Asave{"Asave", "Asave", toolkit::FunctionKey(6)};
 
 // The controls' design data: the scan control shows each page in the control named ImgEdit1, the
 // edit control knows itself by that name, and both start at zoom 100.

@@ -7,7 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     toolkit::Application Application(argc, argv);
     Application.SetTitle(QString::fromUtf8(window_description::ApplicationTitle));
     Application.SetDesktopEntry(QStringLiteral(PARVELA_APP_ID));

@@ -46,7 +46,7 @@ double Ms(const QElapsedTimer &timer)
 int main(int argc, char **argv)
 {
     // The allocator as the program sets it up.
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     if (argc < 2) {
         std::fputs("usage: bench_print_path OUTPUT_PDF [RUNS]\n", stderr);
         return 2;

@@ -83,10 +83,10 @@ void WriteAsTheScanDoes(const raster::Dib &scan, const std::string &fileName)
 {
     raster::DibFormat format = scan.Format();
     format.order = raster::RowOrder::TopDown;
-    raster::MemorySink headers;
+    files::MemorySink headers;
     raster::WriteBitmapHeaders(format, {raster::RowOrder::TopDown, true}, headers);
     const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    raster::FileSink sink(fd);
+    files::FileSink sink(fd);
     sink.Write(headers.Bytes().data(), headers.Bytes().size());
     for (int y = 0; y < scan.Height(); ++y)
         sink.Write(scan.ScanLine(y), scan.Stride());
@@ -101,7 +101,7 @@ enum class Start { AsScanned, AsWrittenBack };
 int main(int argc, char **argv)
 {
     // The allocator as the program sets it up.
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvela"));

@@ -388,7 +388,7 @@ int Memory(const QString &kind, int dpi)
 int main(int argc, char **argv)
 {
     // The allocator as the program sets it up.
-    raster::KeepFreedBuffersForReuse();
+    KeepFreedBuffersForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 2 && std::strcmp(argv[1], "--ratio") == 0) {
         qputenv("QT_SCALE_FACTOR", argv[2]);

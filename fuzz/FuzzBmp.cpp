@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Fail();
     }
 
-    raster::MemorySink sink;
+    files::MemorySink sink;
     raster::WriteBitmap(*page, sink);
     if (sink.Bytes().size() != raster::BmpFileSize(*page->Raster()))
         Fail();

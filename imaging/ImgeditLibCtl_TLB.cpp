@@ -13,7 +13,7 @@ constexpr automation::DispId Id(ImgEditDispId id)
 }
 
 // The control draws a one-pixel border; its client area lies inside it.
-constexpr int BorderWidth = 1;
+constexpr int kBorderWidth = 1;
 
 } // namespace
 
@@ -25,7 +25,7 @@ automation::ControlData TImgEdit::Data()
 TImgEdit::TImgEdit(const QString &name, const QByteArray &designData, QWidget *parent)
     : automation::OleControl(name, Data(), designData, parent)
 {
-    setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
+    setContentsMargins(kBorderWidth, kBorderWidth, kBorderWidth, kBorderWidth);
 }
 
 void TImgEdit::set_Zoom(float zoom)

@@ -1,23 +1,19 @@
 #pragma once
 
-// The image edit control's type library as the system uses it: its ids and a wrapper that calls each
-// member strictly by dispatch id.
+// The image edit control's type library as the system uses it: its ids, made from the control's own
+// published interface, and a wrapper that calls each member strictly by dispatch id.
 
+#include "ImgEditInterface.h"
 #include "OleControl.h"
 
 namespace ImgeditLibCtl_TLB
 {
 
-inline const QUuid CLASS_ImgEdit{"{6D940280-9F11-11CE-83FD-02608C3EC08A}"};
-inline const QUuid DIID__DImgEdit{"{6D940281-9F11-11CE-83FD-02608C3EC08A}"};
-inline const QUuid DIID__DImgEditEvents{"{6D940282-9F11-11CE-83FD-02608C3EC08A}"};
+inline const QUuid &CLASS_ImgEdit = imgedit::ClassId;
+inline const QUuid &DIID__DImgEdit = imgedit::DispatchIid;
+inline const QUuid &DIID__DImgEditEvents = imgedit::EventIid;
 
-enum class ImgEditDispId : automation::DispId {
-    Zoom = 5,
-    FlipDisplayedImage = 311,
-    RotateDisplayedImage = 321,
-    WriteDisplayedImage = 343,
-};
+using ImgEditDispId = imgedit::DispId;
 
 class TImgEdit : public automation::OleControl
 {

@@ -13,10 +13,10 @@ using toolkit::ProgramFolder;
 namespace
 {
 
-constexpr QLatin1String WorkingFileName("/0.bmp");
+constexpr QLatin1String kWorkingFileName("/0.bmp");
 // The scan control appends ".bmp" to the image path it is given.
-constexpr QLatin1String ScanImagePath("/0");
-constexpr float ScanZoom = 50.0f;
+constexpr QLatin1String kScanImagePath("/0");
+constexpr float kScanZoom = 50.0f;
 
 } // namespace
 
@@ -27,12 +27,12 @@ void TForm1::Button1Click(QObject *)
 
 void TForm1::Button2Click(QObject *)
 {
-    if (QFileInfo(ProgramFolder() + WorkingFileName).isFile())
-        QFile::remove(ProgramFolder() + WorkingFileName);
-    ImgScan1->set_Image(ProgramFolder() + ScanImagePath);
-    ScanFileName = ProgramFolder() + WorkingFileName;
-    ImgEdit1->set_Zoom(ScanZoom);
-    ImgScan1->set_Zoom(ScanZoom);
+    if (QFileInfo(ProgramFolder() + kWorkingFileName).isFile())
+        QFile::remove(ProgramFolder() + kWorkingFileName);
+    ImgScan1->set_Image(ProgramFolder() + kScanImagePath);
+    ScanFileName = ProgramFolder() + kWorkingFileName;
+    ImgEdit1->set_Zoom(kScanZoom);
+    ImgScan1->set_Zoom(kScanZoom);
     if (!ImgScan1->ScannerReady())
         ImgScan1->PrepareScanner();
     ImgScan1->RunScan();

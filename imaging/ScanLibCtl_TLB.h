@@ -1,26 +1,19 @@
 #pragma once
 
-// The scan control's type library as the system uses it: its ids and a wrapper that calls each
-// member strictly by dispatch id.
+// The scan control's type library as the system uses it: its ids, made from the control's own
+// published interface, and a wrapper that calls each member strictly by dispatch id.
 
 #include "OleControl.h"
+#include "ScanInterface.h"
 
 namespace ScanLibCtl_TLB
 {
 
-inline const QUuid CLASS_ImgScan{"{84926CA0-2941-101C-816F-0E6013114B7F}"};
-inline const QUuid DIID__DImgScan{"{84926CA1-2941-101C-816F-0E6013114B7F}"};
-inline const QUuid DIID__DImgScanEvents{"{84926CA2-2941-101C-816F-0E6013114B7F}"};
+inline const QUuid &CLASS_ImgScan = scan::ClassId;
+inline const QUuid &DIID__DImgScan = scan::DispatchIid;
+inline const QUuid &DIID__DImgScanEvents = scan::EventIid;
 
-enum class ImgScanDispId : automation::DispId {
-    Image = 1,
-    Zoom = 15,
-    PrepareScanner = 100,
-    RunScan = 102,
-    ReleaseScanner = 103,
-    ScannerReady = 104,
-    ChooseSource = 105,
-};
+using ImgScanDispId = scan::DispId;
 
 class TImgScan : public automation::OleControl
 {

@@ -33,14 +33,12 @@ namespace imgedit
 namespace
 {
 
+// The name the control's failures carry as their source.
+const QString kSource = QStringLiteral("ImgEdit");
+
 HResult Fail(ExceptionInfo *exception, const QString &description)
 {
-    if (exception) {
-        exception->source = QStringLiteral("ImgEdit");
-        exception->description = description;
-        exception->scode = automation::E_FAIL;
-    }
-    return automation::DISP_E_EXCEPTION;
+    return automation::RaiseException(exception, kSource, description);
 }
 
 // The argument at a position counted from the first, as automation stores them last first.
@@ -60,7 +58,7 @@ QString ReasonFor(const raster::Error &error)
 
 QString WriteReason(const raster::Error &error)
 {
-    return QString::fromStdString(raster::WriteFailureReason(error.Code()));
+    return QString::fromStdString(files::WriteFailureReason(error.Code()));
 }
 
 // A page of hundreds of megabytes takes a second or more to write: the work is done on a thread of its
@@ -92,56 +90,22 @@ void RunOffThisThread(const std::function<void()> &work)
 
 } // namespace
 
-ImgEditControl::ImgEditControl(automation::ControlSite *site) : m_site(site) {}
-
-automation::IDispatch *ImgEditControl::QueryInterface(const QUuid &iid)
+ImgEditControl::ImgEditControl(automation::ControlSite *site)
+    : ControlBase(DispatchIid, kSource), m_site(site)
 {
-    return iid == DispatchIid ? this : nullptr;
 }
 
-HResult ImgEditControl::Load(const QByteArray &designData)
+bool ImgEditControl::LoadProperties(const automation::DesignProperties &properties)
 {
-    const auto properties = automation::design_data::Read(designData);
-    if (!properties)
-        return automation::E_INVALIDARG;
-    if (auto it = properties->find(QString::fromLatin1(ImageControlProperty)); it != properties->end())
+    if (auto it = properties.find(QString::fromLatin1(ImageControlProperty)); it != properties.end())
         m_imageControl = it->second;
-    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
-        return automation::E_INVALIDARG;
-    return automation::S_OK;
-}
-
-HResult ImgEditControl::InitNew()
-{
-    return automation::S_OK;
+    return automation::design_data::ReadPositiveSingle(properties, ZoomProperty, m_zoom);
 }
 
 QWidget *ImgEditControl::Activate(QWidget *container)
 {
     m_view = new ImageView(container);
     return m_view;
-}
-
-void ImgEditControl::Advise(const QUuid &, automation::EventSink *) {}
-
-bool ImgEditControl::TranslateAccelerator(const QKeyEvent &)
-{
-    return false;
-}
-
-HResult ImgEditControl::Invoke(automation::DispId id, automation::InvokeKind kind, DispParams &params,
-                               Variant *, ExceptionInfo *exception)
-{
-    const auto member = static_cast<DispId>(id);
-    switch (kind) {
-    case automation::InvokeKind::PropertyPut:
-        return PutProperty(member, params, exception);
-    case automation::InvokeKind::Method:
-        return CallMethod(member, params, exception);
-    case automation::InvokeKind::PropertyGet:
-        break;
-    }
-    return automation::DISP_E_MEMBERNOTFOUND;
 }
 
 HResult ImgEditControl::PutProperty(DispId id, DispParams &params, ExceptionInfo *)
@@ -166,7 +130,7 @@ HResult ImgEditControl::PutProperty(DispId id, DispParams &params, ExceptionInfo
     return automation::DISP_E_MEMBERNOTFOUND;
 }
 
-HResult ImgEditControl::CallMethod(DispId id, DispParams &params, ExceptionInfo *exception)
+HResult ImgEditControl::CallMethod(DispId id, DispParams &params, Variant *, ExceptionInfo *exception)
 {
     switch (id) {
     case DispId::Display:

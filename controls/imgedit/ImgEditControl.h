@@ -4,7 +4,7 @@
 #include "Orientation.h"
 #include "ShownFile.h"
 
-#include "Control.h"
+#include "ControlBase.h"
 #include "ImgEditInterface.h"
 
 #include <QPointer>
@@ -15,30 +15,23 @@ namespace imgedit
 {
 
 // The image edit control: shows an image file, turns it, and writes what it shows back to a file.
-class ImgEditControl : public automation::Control
+class ImgEditControl : public automation::ControlBase<DispId>
 {
   public:
     explicit ImgEditControl(automation::ControlSite *site);
 
-    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind,
-                               automation::DispParams &params, automation::Variant *result,
-                               automation::ExceptionInfo *exception) override;
-    IDispatch *QueryInterface(const QUuid &iid) override;
-    automation::HResult Load(const QByteArray &designData) override;
-    automation::HResult InitNew() override;
     QWidget *Activate(QWidget *container) override;
-    void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
-    bool TranslateAccelerator(const QKeyEvent &key) override;
 
     // What the view shows, for tests that look at the control from inside: the size of the file's
     // page, or an empty size when nothing is shown.
     QSize DisplayedSize() const;
 
   private:
+    bool LoadProperties(const automation::DesignProperties &properties) override;
     automation::HResult PutProperty(DispId id, automation::DispParams &params,
-                                    automation::ExceptionInfo *exception);
-    automation::HResult CallMethod(DispId id, automation::DispParams &params,
-                                   automation::ExceptionInfo *exception);
+                                    automation::ExceptionInfo *exception) override;
+    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::Variant *result,
+                                   automation::ExceptionInfo *exception) override;
     automation::HResult Display(automation::ExceptionInfo *exception);
     automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
     void ShowOrientation();

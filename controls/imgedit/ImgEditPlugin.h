@@ -1,20 +1,19 @@
 #pragma once
 
-#include "Control.h"
+#include "ImgEditControl.h"
 
-#include <QObject>
+#include "ControlBase.h"
 
 namespace imgedit
 {
 
-class ImgEditPlugin : public QObject, public automation::ControlFactory
+class ImgEditPlugin : public automation::ControlFactoryOf<ImgEditControl>
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ParvelaControlFactory_iid FILE "imgedit.json")
     Q_INTERFACES(automation::ControlFactory)
   public:
-    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId,
-                                                        automation::ControlSite *site) override;
+    ImgEditPlugin();
 };
 
 } // namespace imgedit

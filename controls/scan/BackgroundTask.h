@@ -11,9 +11,9 @@ namespace scan
 {
 
 // Runs `work` on a thread of its own and hands its result to `onDone` on `owner`'s thread, through
-// the event loop. The thread is a child of `owner`; `work` must not throw (see outcomeOf). When
+// the event loop. The thread is a child of `owner`; `work` must not throw (see OutcomeOf). When
 // `owner` goes first, `onDone` is not called, but the thread must have ended by then: see
-// waitForBackgroundTasks.
+// WaitForBackgroundTasks.
 template <typename Work, typename Done> void RunInBackground(QObject *owner, Work work, Done onDone)
 {
     using Result = std::invoke_result_t<Work &>;

@@ -14,11 +14,9 @@ namespace scan
 namespace
 {
 
-// Limits against a backend that reports nonsense: wider than any bed at any resolution a desktop
-// scanner offers, and more pixel memory than one page should ever take.
-constexpr std::int64_t kMaxPixelsPerLine = 1 << 17;
-constexpr std::int64_t kMaxBytesPerLine = kMaxPixelsPerLine * 3 * 2;
-constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
+// A backend that reports nonsense meets the raster layer's limits, which every page file must fit
+// anyway; a line of the widest page holds three 16-bit samples a pixel at the most.
+constexpr std::int64_t kMaxBytesPerLine = raster::kMaxRasterSide * 3 * 2;
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kFullIntensity = 0xff;
 constexpr int kGreys = 256;
@@ -126,7 +124,7 @@ void FrameAssembler::BeginFrame(const SANE_Parameters &p)
         ThrowUnsupported(QStringLiteral("影格格式 %1").arg(format));
     if (p.depth != 1 && p.depth != 8 && p.depth != 16)
         ThrowUnsupported(QStringLiteral("色彩深度 %1").arg(p.depth));
-    if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine)
+    if (p.pixels_per_line <= 0 || p.pixels_per_line > raster::kMaxRasterSide)
         ThrowUnsupported(QStringLiteral("每行 %1 像素").arg(p.pixels_per_line));
     const std::uint64_t neededBytes =
         raster::RowBytes(static_cast<std::uint64_t>(p.pixels_per_line),
@@ -141,10 +139,10 @@ void FrameAssembler::BeginFrame(const SANE_Parameters &p)
         m_output = output;
         m_width = p.pixels_per_line;
         // Rows padded to 32 bits are the file's layout, so a writer can take the rows as they are.
-        const unsigned bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
+        m_bitsPerPixel = output == Output::Mono ? 1 : output == Output::Gray8 ? 8 : 24;
         m_stride =
-            static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), bitsPerPixel));
-        if (p.lines > 0 && m_stride * p.lines > kMaxImageBytes)
+            static_cast<std::int64_t>(raster::RowStride(static_cast<std::uint64_t>(m_width), m_bitsPerPixel));
+        if (p.lines > 0 && !raster::FitsRasterLimits(m_width, p.lines, m_bitsPerPixel))
             ThrowTooLarge();
         m_streaming = !IsThreePassFrame(format);
         if (m_streaming) {
@@ -205,16 +203,16 @@ void FrameAssembler::EndFrame()
 
 std::uint8_t *FrameAssembler::RowForWriting(int row)
 {
-    const std::int64_t end = (std::int64_t{row} + 1) * m_stride;
-    if (end > kMaxImageBytes)
+    if (!raster::FitsRasterLimits(m_width, std::int64_t{row} + 1, m_bitsPerPixel))
         ThrowTooLarge();
     if (m_streaming) {
         // Bytes past the last pixel are never written, so the padding stays zero row after row.
         m_rows = row + 1;
         return m_streamRow.data();
     }
-    if (static_cast<std::size_t>(end) > m_pixels.size())
-        m_pixels.resize(static_cast<std::size_t>(end), 0);
+    const auto end = static_cast<std::size_t>((std::int64_t{row} + 1) * m_stride);
+    if (end > m_pixels.size())
+        m_pixels.resize(end, 0);
     m_rows = std::max(m_rows, row + 1);
     return m_pixels.data() + std::int64_t{row} * m_stride;
 }

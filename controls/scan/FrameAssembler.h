@@ -80,6 +80,7 @@ class FrameAssembler
 
     Output m_output = Output::None;
     int m_width = 0;
+    unsigned m_bitsPerPixel = 0;
     std::int64_t m_stride = 0;
     std::vector<std::uint8_t> m_pixels;
     int m_rows = 0;

@@ -29,7 +29,7 @@ constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
 
 QString ReasonFor(const raster::Error &error)
 {
-    return QString::fromStdString(raster::WriteFailureReason(error.Code()));
+    return QString::fromStdString(files::WriteFailureReason(error.Code()));
 }
 
 } // namespace
@@ -54,12 +54,12 @@ void PageFile::Begin(const raster::DibFormat &rows)
     m_format = std::move(format);
 
     try {
-        m_file = std::make_unique<raster::ReplacingFile>(QFile::encodeName(m_path).toStdString(),
-                                                         raster::ReplacingFile::Link::Follow);
+        m_file = std::make_unique<files::ReplacingFile>(QFile::encodeName(m_path).toStdString(),
+                                                        files::ReplacingFile::Link::Follow);
     } catch (const raster::Error &error) {
         throw ScanError(SANE_STATUS_ACCESS_DENIED, m_failure + QStringLiteral("：") + ReasonFor(error));
     }
-    m_sink = std::make_unique<raster::FileSink>(m_file->Descriptor());
+    m_sink = std::make_unique<files::FileSink>(m_file->Descriptor());
     try {
         raster::WriteBitmapHeaders(*m_format, kPageStyle, *m_sink);
     } catch (const raster::Error &error) {

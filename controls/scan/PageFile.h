@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-namespace raster
+namespace files
 {
 class Error;
 class FileSink;
 class ReplacingFile;
-} // namespace raster
+} // namespace files
 
 namespace scan
 {
@@ -45,13 +45,13 @@ class PageFile final : public RowSink
     void Commit(const std::function<bool()> &stillWanted = {});
 
   private:
-    [[noreturn]] void FailWriting(const raster::Error &error);
+    [[noreturn]] void FailWriting(const files::Error &error);
     void Discard();
 
     QString m_path;
     QString m_failure;
-    std::unique_ptr<raster::ReplacingFile> m_file;
-    std::unique_ptr<raster::FileSink> m_sink;
+    std::unique_ptr<files::ReplacingFile> m_file;
+    std::unique_ptr<files::FileSink> m_sink;
     std::unique_ptr<raster::DibFormat> m_format;
     bool m_heightKnown = false;
     int m_rows = 0;

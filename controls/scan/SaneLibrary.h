@@ -10,7 +10,7 @@ namespace scan
 // read) owns one, so SANE is never shut down under it.
 //
 // SANE's calls that touch the backend list (sane_get_devices, sane_open, sane_close) are not safe
-// to run on two threads at once; lockBackends() serialises them process-wide. Calls on one open
+// to run on two threads at once; LockBackends() serialises them process-wide. Calls on one open
 // handle need no lock, and sane_cancel may come from any thread.
 class SaneLibrary
 {

@@ -31,7 +31,7 @@ class ScanError : public std::runtime_error
 // The one place where a SANE status becomes an exception: a status other than GOOD throws a
 // ScanError whose message is `context` (when given), a colon and the status's own text.
 void CheckStatus(SANE_Status status, const QString &context = {});
-// The error checkStatus throws, for a failure the engine finds itself rather than one SANE returns.
+// The error CheckStatus throws, for a failure the engine finds itself rather than one SANE returns.
 [[noreturn]] void ThrowStatus(SANE_Status status, const QString &context = {});
 
 } // namespace scan

@@ -133,8 +133,9 @@ QList<int> ResolutionChoices(const NumberChoices &choices)
     return dpi;
 }
 
-// The resolution option a backend calls by its own name (lexmark_nscan: "scan-resolution").
-constexpr std::array kResolutionOptions = {SANE_NAME_SCAN_RESOLUTION, "scan-resolution"};
+// The resolution option a backend calls by its own name (lexmark_nscan).
+constexpr auto kOwnResolutionOption = "scan-resolution";
+constexpr std::array kResolutionOptions = {SANE_NAME_SCAN_RESOLUTION, kOwnResolutionOption};
 
 QList<int> OfferedResolutions(const DeviceOptions &options)
 {
@@ -309,7 +310,7 @@ AppliedSettings ScannerDevice::ApplySettings(const ScanSettings &settings)
     ApplyArea(opts, settings.area);
 
     applied.dotsPerInch = settings.resolution;
-    for (const char *name : {SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_RESOLUTION, "scan-resolution"}) {
+    for (const char *name : {SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_RESOLUTION, kOwnResolutionOption}) {
         if (const auto dpi = opts.Value(name)) {
             const int value = static_cast<int>(std::lround(dpi->toDouble()));
             if (value > 0) {

@@ -29,7 +29,7 @@ namespace scan
 namespace
 {
 
-enum Column { VendorColumn, ModelColumn, NameColumn, ColumnCount };
+enum class Column { Vendor, Model, Name, Count };
 
 constexpr int kMinimumWidth = 520;
 
@@ -74,6 +74,15 @@ QString ModeLabel(ColorMode mode)
 QString DeviceDefaultLabel()
 {
     return QStringLiteral("裝置預設");
+}
+
+// A box for a setting the device does not offer: the device's default alone, disabled, keeping the
+// value wanted.
+void ShowDeviceDefault(QComboBox *box, const QVariant &kept)
+{
+    box->clear();
+    box->addItem(DeviceDefaultLabel(), kept);
+    box->setEnabled(false);
 }
 
 QString WholeBedLabel()
@@ -140,8 +149,27 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     setMinimumWidth(kMinimumWidth);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(BuildDeviceList());
+    layout->addWidget(m_devices, 1);
+    layout->addLayout(BuildStatusRow());
+    layout->addWidget(BuildSettingsBox());
+    layout->addWidget(BuildButtons());
+    SetTabOrder();
+
+    connect(m_devices, &QTreeWidget::currentItemChanged, this, [this] {
+        RememberChoices();
+        ProbeSelectedDevice();
+    });
+
+    m_devices->setFocus();
+    Refresh();
+}
+
+QLabel *SourceDialog::BuildDeviceList()
+{
     m_devices->setObjectName(QStringLiteral("devices"));
-    m_devices->setColumnCount(ColumnCount);
+    m_devices->setColumnCount(static_cast<int>(Column::Count));
     m_devices->setHeaderLabels(
         {QStringLiteral("製造商"), QStringLiteral("型號"), QStringLiteral("裝置名稱")});
     m_devices->setRootIsDecorated(false);
@@ -151,7 +179,11 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_devices->setAccessibleName(QStringLiteral("掃描器清單"));
     auto *devicesLabel = new QLabel(QStringLiteral("掃描器(&D)："), this);
     devicesLabel->setBuddy(m_devices);
+    return devicesLabel;
+}
 
+QHBoxLayout *SourceDialog::BuildStatusRow()
+{
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
     m_busy->setObjectName(QStringLiteral("busy"));
@@ -162,6 +194,15 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     m_refresh->setAccessibleName(QStringLiteral("重新整理掃描器清單"));
     connect(m_refresh, &QPushButton::clicked, this, &SourceDialog::Refresh);
 
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_busy);
+    statusRow->addWidget(m_refresh);
+    return statusRow;
+}
+
+QGroupBox *SourceDialog::BuildSettingsBox()
+{
     m_source->setObjectName(QStringLiteral("source"));
     m_source->setAccessibleName(QStringLiteral("來源"));
     m_mode->setObjectName(QStringLiteral("mode"));
@@ -189,7 +230,11 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
         form->addRow(label, field);
     }
     form->addRow(m_note);
+    return settingsBox;
+}
 
+QDialogButtonBox *SourceDialog::BuildButtons()
+{
     m_buttons->setObjectName(QStringLiteral("buttons"));
     QPushButton *ok = m_buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("確定"));
@@ -199,34 +244,21 @@ SourceDialog::SourceDialog(const ScanSettings &current, QWidget *parent)
     cancel->setAccessibleName(QStringLiteral("取消"));
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return m_buttons;
+}
 
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(m_busy);
-    statusRow->addWidget(m_refresh);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(devicesLabel);
-    layout->addWidget(m_devices, 1);
-    layout->addLayout(statusRow);
-    layout->addWidget(settingsBox);
-    layout->addWidget(m_buttons);
-
-    setTabOrder(m_devices, m_refresh);
-    setTabOrder(m_refresh, m_source);
-    setTabOrder(m_source, m_mode);
-    setTabOrder(m_mode, m_resolution);
-    setTabOrder(m_resolution, m_area);
-    setTabOrder(m_area, ok);
-    setTabOrder(ok, cancel);
-
-    connect(m_devices, &QTreeWidget::currentItemChanged, this, [this] {
-        RememberChoices();
-        ProbeSelectedDevice();
-    });
-
-    m_devices->setFocus();
-    Refresh();
+void SourceDialog::SetTabOrder()
+{
+    const std::array<QWidget *, 8> order = {m_devices,
+                                            m_refresh,
+                                            m_source,
+                                            m_mode,
+                                            m_resolution,
+                                            m_area,
+                                            m_buttons->button(QDialogButtonBox::Ok),
+                                            m_buttons->button(QDialogButtonBox::Cancel)};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 SourceDialog::~SourceDialog()
@@ -268,7 +300,7 @@ void SourceDialog::ShowDevices(const DeviceListing &listing)
             wanted = m_devices->topLevelItem(0);
         m_devices->setCurrentItem(wanted);
     }
-    for (int column = 0; column < ColumnCount - 1; ++column)
+    for (int column = 0; column < static_cast<int>(Column::Count) - 1; ++column)
         m_devices->resizeColumnToContents(column);
 
     if (!listing.error.isEmpty())
@@ -329,26 +361,29 @@ void SourceDialog::ShowCapabilities(const DeviceProbe &probe)
 
 void SourceDialog::RememberChoices()
 {
-    if (!m_capabilitiesKnown)
-        return;
+    if (m_capabilitiesKnown)
+        m_wanted = ChoicesShown(m_wanted);
+}
+
+ScanSettings SourceDialog::ChoicesShown(ScanSettings settings) const
+{
+    // A disabled box shows the device's default, which leaves the setting as it was.
     if (m_source->isEnabled())
-        m_wanted.source = m_source->currentData().toString();
+        settings.source = m_source->currentData().toString();
     if (m_mode->isEnabled())
-        m_wanted.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
+        settings.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
     if (m_resolution->isEnabled())
-        m_wanted.resolution = m_resolution->currentData().toInt();
+        settings.resolution = m_resolution->currentData().toInt();
     if (m_area->isEnabled())
-        m_wanted.area = static_cast<ScanArea>(m_area->currentData().toInt());
+        settings.area = static_cast<ScanArea>(m_area->currentData().toInt());
+    return settings;
 }
 
 void SourceDialog::FillSources(const QStringList &sources)
 {
+    if (sources.isEmpty())
+        return ShowDeviceDefault(m_source, QString());
     m_source->clear();
-    if (sources.isEmpty()) {
-        m_source->addItem(DeviceDefaultLabel(), QString());
-        m_source->setEnabled(false);
-        return;
-    }
     QStringList labels;
     for (const QString &source : sources)
         labels.append(SourceLabel(source));
@@ -365,12 +400,9 @@ void SourceDialog::FillSources(const QStringList &sources)
 
 void SourceDialog::FillModes(const QList<ColorMode> &modes)
 {
+    if (modes.isEmpty())
+        return ShowDeviceDefault(m_mode, static_cast<int>(m_wanted.mode));
     m_mode->clear();
-    if (modes.isEmpty()) {
-        m_mode->addItem(DeviceDefaultLabel(), static_cast<int>(m_wanted.mode));
-        m_mode->setEnabled(false);
-        return;
-    }
     for (ColorMode mode : modes)
         m_mode->addItem(ModeLabel(mode), static_cast<int>(mode));
     m_mode->setCurrentIndex(std::max(0, m_mode->findData(static_cast<int>(m_wanted.mode))));
@@ -379,12 +411,9 @@ void SourceDialog::FillModes(const QList<ColorMode> &modes)
 
 void SourceDialog::FillResolutions(const QList<int> &resolutions)
 {
+    if (resolutions.isEmpty())
+        return ShowDeviceDefault(m_resolution, m_wanted.resolution);
     m_resolution->clear();
-    if (resolutions.isEmpty()) {
-        m_resolution->addItem(DeviceDefaultLabel(), m_wanted.resolution);
-        m_resolution->setEnabled(false);
-        return;
-    }
     int nearest = 0;
     for (int i = 0; i < resolutions.size(); ++i) {
         m_resolution->addItem(QStringLiteral("%1 dpi").arg(resolutions[i]), resolutions[i]);
@@ -398,12 +427,9 @@ void SourceDialog::FillResolutions(const QList<int> &resolutions)
 
 void SourceDialog::FillAreas(const DeviceCapabilities &capabilities)
 {
+    if (capabilities.areas.isEmpty())
+        return ShowDeviceDefault(m_area, static_cast<int>(m_wanted.area));
     m_area->clear();
-    if (capabilities.areas.isEmpty()) {
-        m_area->addItem(DeviceDefaultLabel(), static_cast<int>(m_wanted.area));
-        m_area->setEnabled(false);
-        return;
-    }
     for (ScanArea area : capabilities.areas)
         m_area->addItem(AreaLabel(area, capabilities), static_cast<int>(area));
     m_area->setCurrentIndex(std::max(0, m_area->findData(static_cast<int>(m_wanted.area))));
@@ -436,19 +462,22 @@ void SourceDialog::UpdateState()
 QString SourceDialog::SelectedDevice() const
 {
     const QTreeWidgetItem *item = m_devices->currentItem();
-    return item ? item->text(NameColumn) : QString();
+    return item ? item->text(static_cast<int>(Column::Name)) : QString();
 }
 
 ScanSettings SourceDialog::SelectedSettings() const
 {
-    ScanSettings settings = m_wanted;
-    settings.deviceName = SelectedDevice();
-    if (m_capabilitiesKnown) {
-        settings.source = m_source->currentData().toString();
-        settings.mode = static_cast<ColorMode>(m_mode->currentData().toInt());
-        settings.resolution = m_resolution->currentData().toInt();
-        settings.area = static_cast<ScanArea>(m_area->currentData().toInt());
+    if (!m_capabilitiesKnown) {
+        ScanSettings settings = m_wanted;
+        settings.deviceName = SelectedDevice();
+        return settings;
     }
+    ScanSettings settings = ChoicesShown(m_wanted);
+    settings.deviceName = SelectedDevice();
+    // A device that offers no sources scans from its own: the source wanted elsewhere is kept only
+    // for a device that offers it.
+    if (!m_source->isEnabled())
+        settings.source.clear();
     return settings;
 }
 

@@ -10,6 +10,8 @@
 
 class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -48,11 +50,20 @@ class SourceDialog : public QDialog
     void Refresh();
 
   private:
+    // The window's parts, each with its names and connections; the label of the device list.
+    QLabel *BuildDeviceList();
+    QHBoxLayout *BuildStatusRow();
+    QGroupBox *BuildSettingsBox();
+    QDialogButtonBox *BuildButtons();
+    void SetTabOrder();
+
     void ShowDevices(const DeviceListing &listing);
     void ClearCapabilities();
     void ProbeSelectedDevice();
     void ShowCapabilities(const DeviceProbe &probe);
     void RememberChoices();
+    // settings with what each enabled box shows.
+    ScanSettings ChoicesShown(ScanSettings settings) const;
     void FillSources(const QStringList &sources);
     void FillModes(const QList<ColorMode> &modes);
     void FillResolutions(const QList<int> &resolutions);

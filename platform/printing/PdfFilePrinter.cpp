@@ -5,7 +5,7 @@
 #include "Error.h"
 
 #include "ByteSink.h"
-#include "Errors.h"
+#include "FileErrors.h"
 #include "ReplacingFile.h"
 
 #include <QFile>
@@ -23,10 +23,10 @@ QPageLayout PdfFilePrinter::Layout()
 void PdfFilePrinter::Spool(const QString &, const QByteArray &document)
 {
     try {
-        raster::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&document](raster::ByteSink &sink) {
+        files::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&document](files::ByteSink &sink) {
             sink.Write(document.constData(), static_cast<std::size_t>(document.size()));
         });
-    } catch (const raster::Error &error) {
+    } catch (const files::Error &error) {
         throw toolkit::Error(error.what());
     }
 }

@@ -64,7 +64,7 @@ const QStringList &TPrinter::Printers()
         if (m_listing.valid()) {
             cups::Queues queues = m_listing.get();
             names = std::move(queues.names);
-            m_defaultAskedAhead = std::move(queues.defaultName);
+            m_defaultAskedAhead = {true, std::move(queues.defaultName)};
         } else {
             names = cups::QueueNames();
         }
@@ -94,9 +94,9 @@ int TPrinter::ResolveDefault()
 {
     const QStringList &printers = Printers();
     std::optional<QString> name;
-    if (m_defaultAskedAhead) {
-        name = std::move(*m_defaultAskedAhead);
-        m_defaultAskedAhead.reset();
+    if (m_defaultAskedAhead.unused) {
+        name = std::move(m_defaultAskedAhead.name);
+        m_defaultAskedAhead = {};
     } else {
         name = cups::DefaultQueueName();
     }

@@ -85,10 +85,16 @@ class TPrinter
     void CheckNotPrinting() const;
     void RunSpooler(Spooler &spooler, const QString &printerName, const QByteArray &document);
 
+    // The default CUPS named together with the list asked for ahead: it answers the first default
+    // resolved, and every later one is asked afresh.
+    struct DefaultAskedAhead {
+        bool unused = false;         // the list ahead is read and its default not yet taken
+        std::optional<QString> name; // nothing when CUPS named no default
+    };
+
     std::optional<QStringList> m_printers;
     std::future<cups::Queues> m_listing;
-    // The default asked together with the list ahead, until the first default is resolved.
-    std::optional<std::optional<QString>> m_defaultAskedAhead;
+    DefaultAskedAhead m_defaultAskedAhead;
     int m_index = -1;
     std::unique_ptr<Device> m_device;
     Canvas m_canvas;

@@ -167,21 +167,11 @@ DibFormat MemoryFormat(const BmpInfoHeader &header, const PixelStorage &storage,
     return format;
 }
 
-} // namespace
-
-BmpLayout ReadBmpLayout(ByteSource &source)
+// What the bitmap header at `at` and the masks and colour table after it say.
+BmpLayout ReadInfoBlock(ByteSource &source, std::uint64_t at)
 {
     BmpLayout layout;
     const std::uint64_t fileSize = source.Size();
-    if (fileSize == 0) {
-        layout.empty = true;
-        layout.format.width = 0;
-        layout.format.height = 0;
-        return layout;
-    }
-
-    CheckFileHeader(source);
-    std::uint64_t at = kBmpFileHeaderSize;
     const BmpInfoHeader header = ReadBitmapHeader(source, at);
     at += header.size;
     const PixelStorage storage = CheckedStorage(header);
@@ -199,6 +189,46 @@ BmpLayout ReadBmpLayout(ByteSource &source)
     layout.pixelOffset = at;
     layout.pixelBytes = std::min(declared, fileSize - std::min(at, fileSize));
     return layout;
+}
+
+// The bytes an information block with a header of 40 bytes or more announces: its header, a bit-field
+// raster's masks after a 40-byte header, and its colour table.
+std::uint64_t AnnouncedInfoBytes(const std::uint8_t *info)
+{
+    const BmpInfoHeader header = ParseBmpInfoHeader(info);
+    std::uint64_t colors = header.colorsUsed;
+    if (colors == 0 && header.bitsPerPixel <= 8)
+        colors = std::uint64_t{1} << header.bitsPerPixel;
+    const bool masksFollow = header.size == kBmpInfoHeaderSize &&
+                             header.compression == static_cast<std::uint32_t>(BmpCompression::BitFields);
+    return header.size + (masksFollow ? kBmpMasksSize : 0) + colors * kBmpEntrySize;
+}
+
+} // namespace
+
+BmpLayout ReadBmpLayout(ByteSource &source)
+{
+    if (source.Size() == 0) {
+        BmpLayout layout;
+        layout.empty = true;
+        layout.format.width = 0;
+        layout.format.height = 0;
+        return layout;
+    }
+    CheckFileHeader(source);
+    return ReadInfoBlock(source, kBmpFileHeaderSize);
+}
+
+DibFormat ReadPackedDibFormat(const std::uint8_t *info)
+{
+    if (ReadU32(info) < kBmpInfoHeaderSize)
+        throw InvalidGraphic();
+    // Only the kept colour-table entries are ever read; the announced length bounds the reads.
+    MemoryByteSource source({info, static_cast<std::size_t>(AnnouncedInfoBytes(info))});
+    const BmpLayout layout = ReadInfoBlock(source, 0);
+    if (layout.compression == BmpCompression::Rle8 || layout.compression == BmpCompression::Rle4)
+        throw InvalidGraphic();
+    return layout.format;
 }
 
 } // namespace raster

@@ -34,4 +34,10 @@ struct BmpLayout {
 // platform reads, and SystemError(ENOMEM) when the raster they declare is beyond the platform's limits.
 BmpLayout ReadBmpLayout(ByteSource &source);
 
+// The format of a raster handed over in memory without a file header, as GetDIB fills it: info is an
+// information header of 40 bytes or more, the masks of a bit-field raster and the colour table, as long
+// as the header says they are; the pixel rows lie elsewhere, uncompressed. Checked as a file's headers
+// are, and throws as ReadBmpLayout does; InvalidGraphic too for a core header and run-length rows.
+DibFormat ReadPackedDibFormat(const std::uint8_t *info);
+
 } // namespace raster

@@ -67,8 +67,8 @@ SourceRow BmpPixelRows::Row(int storageRow)
 RowSlices *BmpPixelRows::Slices()
 {
     if (!m_mapped && m_fullRows > 0)
-        m_mapped =
-            MappedFile::Map(m_source.Descriptor(), m_offset, static_cast<std::size_t>(m_fullRows) * m_stride);
+        m_mapped = files::MappedFile::Map(m_source.Descriptor(), m_offset,
+                                          static_cast<std::size_t>(m_fullRows) * m_stride);
     return m_mapped ? this : nullptr;
 }
 

@@ -41,7 +41,7 @@ class BmpPixelRows final : public RowSource, private RowSlices
     int m_lastAsked = -1;
     PixelBuffer m_partialRow;
     PixelBuffer m_zeroRow;
-    std::unique_ptr<MappedFile> m_mapped; // the whole rows, once slices are asked for
+    std::unique_ptr<files::MappedFile> m_mapped; // the whole rows, once slices are asked for
 };
 
 } // namespace raster

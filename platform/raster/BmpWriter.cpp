@@ -33,12 +33,12 @@ std::uint64_t BmpFileSize(const Dib &dib)
     return FileSize(dib.Format());
 }
 
-void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink)
+void WriteBitmapHeaders(const DibFormat &format, files::ByteSink &sink)
 {
     WriteBitmapHeaders(format, BmpHeaderStyle{}, sink);
 }
 
-void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink)
+void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, files::ByteSink &sink)
 {
     const std::uint64_t fileSize = FileSize(format);
     if (fileSize > std::numeric_limits<std::uint32_t>::max())
@@ -64,13 +64,13 @@ void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, By
 
 std::uint64_t WriteBitmapHeadersAt(const DibFormat &format, const BmpHeaderStyle &style, int fd)
 {
-    MemorySink headers;
+    files::MemorySink headers;
     WriteBitmapHeaders(format, style, headers);
-    WriteAllAt(fd, headers.Bytes().data(), headers.Bytes().size(), 0);
+    files::WriteAllAt(fd, headers.Bytes().data(), headers.Bytes().size(), 0);
     return headers.Bytes().size();
 }
 
-void WriteBitmap(const Dib &dib, ByteSink &sink)
+void WriteBitmap(const Dib &dib, files::ByteSink &sink)
 {
     if (dib.Width() == 0 || dib.Height() == 0)
         return;
@@ -83,7 +83,7 @@ void WriteBitmap(const Dib &dib, ByteSink &sink)
         sink.Write(dib.StorageRow(row), dib.Stride());
 }
 
-void WriteBitmap(const Bitmap &bitmap, ByteSink &sink)
+void WriteBitmap(const Bitmap &bitmap, files::ByteSink &sink)
 {
     if (bitmap.Raster())
         WriteBitmap(*bitmap.Raster(), sink);
@@ -91,7 +91,7 @@ void WriteBitmap(const Bitmap &bitmap, ByteSink &sink)
 
 void SaveBitmapToFile(const Bitmap &bitmap, const std::string &fileName)
 {
-    ReplaceFile(fileName, [&bitmap](ByteSink &sink) { WriteBitmap(bitmap, sink); });
+    files::ReplaceFile(fileName, [&bitmap](files::ByteSink &sink) { WriteBitmap(bitmap, sink); });
 }
 
 } // namespace raster

@@ -20,11 +20,11 @@ std::uint64_t BmpFileSize(const Dib &dib);
 // colours-used field counts the entries written) and the pixel rows, bottom row first, each padded to a
 // multiple of 4 bytes, without compression. An 8-bit 794 x 1123 page with 256 colours makes 894986
 // bytes, its rows starting at byte 1078. An empty bitmap writes nothing.
-void WriteBitmap(const Dib &dib, ByteSink &sink);
+void WriteBitmap(const Dib &dib, files::ByteSink &sink);
 // The headers, masks and colour table that WriteBitmap writes for a raster of this format, for a
 // writer that makes the rows itself: format.height rows of format.Stride() bytes must follow, bottom
 // row first. Throws InvalidGraphic for a file too large for the format.
-void WriteBitmapHeaders(const DibFormat &format, ByteSink &sink);
+void WriteBitmapHeaders(const DibFormat &format, files::ByteSink &sink);
 
 // What a writer that makes the rows itself may ask of the headers beyond WriteBitmapHeaders.
 struct BmpHeaderStyle {
@@ -35,14 +35,14 @@ struct BmpHeaderStyle {
     // mean the same to readers, but a file can be kept identical to one that other writers made.
     bool countImportantColours = false;
 };
-void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, ByteSink &sink);
+void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, files::ByteSink &sink);
 // Writes the headers over the start of the open file fd and returns where the rows begin: for a writer
 // that puts rows at their places in the file, or that learns the height only after the last row and
-// writes the headers again (a FileSink that wrote the file must have been flushed first; the table and
+// writes the headers again (a files::FileSink that wrote the file must have been flushed first; the table and
 // the offset of the rows do not depend on the height, so only the height and the sizes change). Throws
 // WriteError, InvalidGraphic for a file too large.
 std::uint64_t WriteBitmapHeadersAt(const DibFormat &format, const BmpHeaderStyle &style, int fd);
-void WriteBitmap(const Bitmap &bitmap, ByteSink &sink);
+void WriteBitmap(const Bitmap &bitmap, files::ByteSink &sink);
 
 // Writes the bitmap to fileName, replacing a file of that name without asking. The bytes go to a new
 // file in the same folder, which takes the name only once every byte has reached the disk: a failed

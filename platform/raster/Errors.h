@@ -1,66 +1,24 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "FileErrors.h"
 
 namespace raster
 {
 
-// The raster layer's failures. Each kind is its own class so that callers and tests can tell them
-// apart; what() is the message text the user sees, exactly. Code() is the system's error number from
-// the call that failed, taken there and then: by the time a caller catches the error, other calls
-// (closing and removing the new file) have overwritten errno. 0 when no system call failed.
-class Error : public std::runtime_error
-{
-  public:
-    explicit Error(const std::string &message, int code = 0) : std::runtime_error(message), m_code(code) {}
-
-    int Code() const noexcept { return m_code; }
-
-  private:
-    int m_code;
-};
-
-// "Cannot open file %s": the file to read could not be opened.
-class FileOpenError : public Error
-{
-  public:
-    FileOpenError(const std::string &fileName, int code);
-};
-
-// "Cannot create file %s": the file to write could not be created or opened for writing.
-class FileCreateError : public Error
-{
-  public:
-    FileCreateError(const std::string &fileName, int code);
-};
+// The raster layer fails as the files under it do, and in a few ways of its own; one base class
+// (Error) lets a caller catch them all.
+using files::Error;
+using files::FileCreateError;
+using files::FileOpenError;
+using files::ReadError;
+using files::SystemError;
+using files::WriteError;
 
 // "Bitmap image is not valid": the bytes are not a bitmap this reader understands.
 class InvalidGraphic : public Error
 {
   public:
     InvalidGraphic();
-};
-
-// "Stream read error": fewer bytes could be read than the format requires, or the read failed.
-class ReadError : public Error
-{
-  public:
-    ReadError();
-};
-
-// "Stream write error": fewer bytes were written than asked, or they could not be made durable.
-class WriteError : public Error
-{
-  public:
-    explicit WriteError(int code);
-};
-
-// "System Error.  Code: %d." followed by a line break and the system's text for that code.
-class SystemError : public Error
-{
-  public:
-    explicit SystemError(int code);
 };
 
 // "Floating point division by zero".

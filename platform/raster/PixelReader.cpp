@@ -1,5 +1,7 @@
 #include "PixelReader.h"
 
+#include "FourBitPixels.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -64,7 +66,7 @@ std::uint32_t PixelReader::ColorAt(const std::uint8_t *row, std::uint32_t x) con
     case 1:
         return m_palette[row[x >> 3] >> (7 - (x & 7)) & 1];
     case 4:
-        return m_palette[row[x >> 1] >> (x & 1 ? 0 : 4) & 0x0F];
+        return m_palette[FourBitIndexAt(row, x)];
     case 8:
         return m_palette[row[x]];
     case 16: {

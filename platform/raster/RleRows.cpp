@@ -1,6 +1,7 @@
 #include "RleRows.h"
 
 #include "Errors.h"
+#include "FourBitPixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,7 +84,7 @@ void RleRows::DecodeCode(int target)
             return;
         }
         for (int i = 0; i < first; ++i)
-            Put(target, m_rle4 ? static_cast<std::uint8_t>(i % 2 ? value & 0x0F : value >> 4) : value);
+            Put(target, m_rle4 ? FourBitIndex(value, static_cast<std::uint32_t>(i)) : value);
         return;
     }
     switch (second) {
@@ -114,7 +115,8 @@ void RleRows::DecodeCode(int target)
                     return Finish();
             }
             const auto index =
-                static_cast<std::uint8_t>(m_rle4 ? (i % 2 ? value & 0x0F : value >> 4) : value);
+                m_rle4 ? FourBitIndex(static_cast<std::uint8_t>(value), static_cast<std::uint32_t>(i))
+                       : static_cast<std::uint8_t>(value);
             if (m_y == target)
                 Put(target, index);
             else

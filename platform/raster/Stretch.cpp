@@ -1,6 +1,7 @@
 #include "Stretch.h"
 
 #include "ColorMatcher.h"
+#include "FastPaths.h"
 #include "PixelReader.h"
 
 #include <algorithm>
@@ -57,6 +58,17 @@ struct BitSpan {
     std::uint64_t mask;
 };
 constexpr std::uint32_t kMaxWindowBits = 56;
+
+// The window of a span of columns; a mask of 0 for a span wider than kMaxWindowBits.
+BitSpan WindowOf(const AxisMap::Span &span)
+{
+    const auto begin = static_cast<std::uint32_t>(span.begin);
+    const auto length = static_cast<std::uint32_t>(span.end - span.begin);
+    if (length > kMaxWindowBits)
+        return {begin >> 3, 0};
+    const std::uint32_t skip = begin & 7;
+    return {begin >> 3, (~std::uint64_t{0} >> skip) & ~(~std::uint64_t{0} >> (skip + length))};
+}
 
 std::uint64_t LoadWindow(const std::uint8_t *row, std::uint32_t byte)
 {
@@ -320,6 +332,14 @@ class Stretcher
 
     void Delete();
     void AndOneBit();
+
+    // Over the rows of a block, the OR of their bits tells whether any pixel of a column span is 1,
+    // the AND whether all are; a zero row among them clears the AND. `data`: some row held data.
+    struct CombinedRows {
+        bool data = false;
+        bool restZero = false; // the source reported that every row from here on is zero
+    };
+    CombinedRows CombineRows(AxisMap::Span rows, std::uint8_t *anyOne, std::uint8_t *allOne);
     void Blocks(StretchMode mode);
 
   private:
@@ -338,10 +358,11 @@ class Stretcher
     // The storage rows of the source rows that fall on target row y, as a range.
     AxisMap::Span StorageSpan(int y) const
     {
-        const AxisMap::Span span = m_yMap.SpanOf(y - m_rect.top);
-        if (m_source.order == RowOrder::TopDown)
-            return span;
-        return {m_source.height - span.end, m_source.height - span.begin};
+        // A span is never empty: each target row takes at least one source line.
+        const AxisMap::Span lines = m_yMap.SpanOf(y - m_rect.top);
+        const int first = m_source.StorageRow(lines.begin);
+        const int last = m_source.StorageRow(lines.end - 1);
+        return {std::min(first, last), std::max(first, last) + 1};
     }
     std::vector<AxisMap::Span> ColumnSpans() const
     {
@@ -446,6 +467,33 @@ void Stretcher::Delete()
     });
 }
 
+Stretcher::CombinedRows Stretcher::CombineRows(AxisMap::Span rows, std::uint8_t *anyOne, std::uint8_t *allOne)
+{
+    const std::size_t stride = m_source.Stride();
+    CombinedRows combined;
+    bool zeroRow = false;
+    for (int r = rows.begin; r < rows.end; ++r) {
+        const SourceRow row = m_rows.Row(r);
+        if (row.state != RowState::Data) {
+            zeroRow = true;
+            combined.restZero = row.state == RowState::ZeroToEnd;
+            if (combined.restZero)
+                break;
+            continue;
+        }
+        if (!combined.data) {
+            std::memcpy(anyOne, row.bytes, stride);
+            std::memcpy(allOne, row.bytes, stride);
+            combined.data = true;
+            continue;
+        }
+        Accumulate(anyOne, allOne, row.bytes, stride);
+    }
+    if (combined.data && zeroRow)
+        std::memset(allOne, 0, stride);
+    return combined;
+}
+
 void Stretcher::AndOneBit()
 {
     const std::size_t n = Columns();
@@ -453,16 +501,10 @@ void Stretcher::AndOneBit()
     std::vector<BitSpan> windows(n);
     bool narrow = true;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto begin = static_cast<std::uint32_t>(spans[i].begin);
-        const auto length = static_cast<std::uint32_t>(spans[i].end - spans[i].begin);
-        narrow = narrow && length <= kMaxWindowBits;
-        const std::uint32_t skip = begin & 7;
-        windows[i] = {begin >> 3, length <= kMaxWindowBits
-                                      ? (~std::uint64_t{0} >> skip) & ~(~std::uint64_t{0} >> (skip + length))
-                                      : 0};
+        windows[i] = WindowOf(spans[i]);
+        narrow = narrow && windows[i].mask != 0;
     }
     const std::size_t stride = m_source.Stride();
-    // Over the rows of a block, OR tells whether any pixel of a column span is 1, AND whether all are.
     std::vector<std::uint8_t> anyOne(stride + 8);
     std::vector<std::uint8_t> allOne(stride + 8);
     const std::uint32_t zero = m_reader.IndexColor(0);
@@ -476,32 +518,11 @@ void Stretcher::AndOneBit()
     FillRows(
         [this](int y) { return StorageSpan(y); },
         [&](AxisMap::Span rows, std::uint8_t *out) {
-            bool data = false;
-            bool zeroRow = false;
-            bool restZero = false;
-            for (int r = rows.begin; r < rows.end; ++r) {
-                const SourceRow row = m_rows.Row(r);
-                if (row.state != RowState::Data) {
-                    zeroRow = true;
-                    restZero = row.state == RowState::ZeroToEnd;
-                    if (restZero)
-                        break;
-                    continue;
-                }
-                if (!data) {
-                    std::memcpy(anyOne.data(), row.bytes, stride);
-                    std::memcpy(allOne.data(), row.bytes, stride);
-                    data = true;
-                    continue;
-                }
-                Accumulate(anyOne.data(), allOne.data(), row.bytes, stride);
-            }
+            const auto [data, restZero] = CombineRows(rows, anyOne.data(), allOne.data());
             if (!data) {
                 std::memset(out, zeroIndex, n);
                 return restZero;
             }
-            if (zeroRow)
-                std::memset(allOne.data(), 0, stride);
             // Paper across the whole band, or ink, is common in a scan, and every block of it takes the
             // same index.
             const auto width = static_cast<std::uint32_t>(m_source.width);
@@ -513,11 +534,11 @@ void Stretcher::AndOneBit()
                 std::memset(out, zeroIndex, n);
                 return restZero;
             }
-            if (allShort) {
+            if (kFastPaths && allShort) {
                 shortSpans.Classify(anyOne.data(), allOne.data(), out, {zeroIndex, oneIndex, mixedIndex});
                 return restZero;
             }
-            if (narrow) {
+            if (kFastPaths && narrow) {
                 ClassifySpans(anyOne.data(), allOne.data(), windows.data(), out,
                               {zeroIndex, oneIndex, mixedIndex}, n);
                 return restZero;

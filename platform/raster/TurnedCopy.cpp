@@ -3,6 +3,8 @@
 #include "BmpWriter.h"
 #include "ByteSink.h"
 #include "Errors.h"
+#include "FastPaths.h"
+#include "FourBitPixels.h"
 #include "PixelReader.h"
 #include "RasterLimits.h"
 #include "ReplacingFile.h"
@@ -70,10 +72,19 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
               "pixel 1 of row 7 becomes pixel 7 of row 1");
 
 // Eight rows of eight bytes turned about their diagonal: byte j of row i becomes byte i of row j.
-[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in,
-                                                  const std::array<std::uint8_t *, 8> &out)
+void TransposeBytesPlain(const std::array<const std::uint8_t *, 8> &in,
+                         const std::array<std::uint8_t *, 8> &out)
 {
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 8; ++j)
+            out[j][i] = in[i][j];
+}
+
 #if defined(__SSE2__)
+// The same, eight bytes of every row at once.
+[[gnu::always_inline]] inline void TransposeBytesSse2(const std::array<const std::uint8_t *, 8> &in,
+                                                      const std::array<std::uint8_t *, 8> &out)
+{
     const auto load = [&](std::size_t i) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[i]));
     };
@@ -93,11 +104,17 @@ static_assert(TransposeBits(0x0000000000000040ull) == 0x0001000000000000ull,
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j]), rows[j]);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j + 1]), _mm_unpackhi_epi64(rows[j], rows[j]));
     }
-#else
-    for (std::size_t i = 0; i < 8; ++i)
-        for (std::size_t j = 0; j < 8; ++j)
-            out[j][i] = in[i][j];
+}
 #endif
+
+[[gnu::always_inline]] inline void TransposeBytes(const std::array<const std::uint8_t *, 8> &in,
+                                                  const std::array<std::uint8_t *, 8> &out)
+{
+#if defined(__SSE2__)
+    if constexpr (kFastPaths)
+        return TransposeBytesSse2(in, out);
+#endif
+    TransposeBytesPlain(in, out);
 }
 
 // The same for eight rows of eight three-byte pixels. A pixel is moved as four bytes, the fourth
@@ -138,7 +155,7 @@ class RowNormaliser
             std::copy_n(in, PackedBytes(width, m_outBits), out);
         } else if (m_source.bitsPerPixel == 4) {
             for (int x = 0; x < width; ++x)
-                out[x] = static_cast<std::uint8_t>(x & 1 ? in[x >> 1] & 0x0F : in[x >> 1] >> 4);
+                out[x] = FourBitIndexAt(in, static_cast<std::uint32_t>(x));
         } else {
             for (int x = 0; x < width; ++x, out += 3) {
                 const std::uint32_t rgb = m_reader.ColorAt(in, static_cast<std::uint32_t>(x));
@@ -194,8 +211,9 @@ class TurnedWriter
         std::vector<std::uint8_t> normalised(m_rowBytes);
         const int height = m_source.height;
         const auto rows = m_openRows();
+        // Storage row and line map to each other by the same rule, either way round.
         const auto lineOf = [&](int storage) {
-            const int sourceLine = m_source.order == RowOrder::BottomUp ? height - 1 - storage : storage;
+            const int sourceLine = m_source.StorageRow(storage);
             return m_turns == 0 ? sourceLine : height - 1 - sourceLine;
         };
         for (int first = 0; first < height; first += bandRows) {
@@ -223,7 +241,8 @@ class TurnedWriter
                     Reverse(in, out);
                 }
             }
-            WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine + count - 1));
+            files::WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count),
+                              RowOffset(lowestLine + count - 1));
         }
     }
 
@@ -319,16 +338,9 @@ class TurnedWriter
         // written from its start to its end.
         for (int end = outHeight; end > 0; end -= stripeRows) {
             const int first = std::max(0, end - stripeRows);
-            // Rows [first, end) of the new file are these source columns; a one-bit slice starts on a byte.
-            const int lowColumn = OneQuarter ? first : m_source.width - end;
-            const int highColumn = OneQuarter ? end - 1 : m_source.width - 1 - first;
-            const int sliceStart = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
-            const std::size_t sliceBytes = PackedBytes(highColumn - sliceStart + 1, Bits);
-            const std::size_t sliceOffset = std::size_t(sliceStart) * Bits / 8;
+            const auto [sliceStart, sliceOffset, sliceBytes] = SliceOf<Bits, OneQuarter>(first, end);
             // Every pixel of the stripe is spread from a tile; only the rows' padding is left to clear.
-            for (std::size_t row = 0; row < std::size_t(end - first); ++row)
-                std::fill_n(stripe.data() + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes,
-                            std::uint8_t{0});
+            ClearPadding(stripe.data(), end - first);
             if (!slices && end != outHeight)
                 rows = m_openRows();
 
@@ -349,8 +361,30 @@ class TurnedWriter
                     SpreadByteTile<Bits, OneQuarter>(tileLine.data(), sliceStart, lowX, highX, first, end,
                                                      stripe.data());
             }
-            WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
+            files::WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
         }
+    }
+
+    // The part of every source line that rows [first, end) of the new file are made from: its first
+    // column, byte and length. A one-bit slice starts on a byte.
+    struct Slice {
+        int start;
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    template <int Bits, bool OneQuarter> Slice SliceOf(int first, int end) const
+    {
+        const int lowColumn = OneQuarter ? first : m_source.width - end;
+        const int highColumn = OneQuarter ? end - 1 : m_source.width - 1 - first;
+        const int start = Bits == 1 ? lowColumn / 8 * 8 : lowColumn;
+        return {start, std::size_t(start) * Bits / 8, PackedBytes(highColumn - start + 1, Bits)};
+    }
+
+    // Zeroes the bytes after the pixels of each of the first `rows` rows of a stripe.
+    void ClearPadding(std::uint8_t *stripe, int rows) const
+    {
+        for (std::size_t row = 0; row < std::size_t(rows); ++row)
+            std::fill_n(stripe + row * m_stride + m_outRowBytes, m_stride - m_outRowBytes, std::uint8_t{0});
     }
 
     // Bytes [offset, offset + size) of stored rows [first, first + count) in the new file's pixel format,
@@ -445,8 +479,9 @@ class TurnedWriter
                 int x = 0;
 #if defined(__SSE2__)
                 // Sixteen lines while both of the two bytes they make are within the rows.
-                for (; lines - x > 8; x += 16)
-                    PutBitBlocks16(column + x, rowStart, std::size_t(x >> 3));
+                if constexpr (kFastPaths)
+                    for (; lines - x > 8; x += 16)
+                        PutBitBlocks16(column + x, rowStart, std::size_t(x >> 3));
 #endif
                 for (; x < lines; x += 8)
                     PutBitBlock(column + x, rowStart, std::size_t(x >> 3));
@@ -566,7 +601,7 @@ void WriteTurnedBitmap(const RowOpener &openRows, const DibFormat &source, int q
                        const std::string &fileName, std::size_t bandBytes)
 {
     quarterTurns = (quarterTurns % 4 + 4) % 4;
-    ReplacingFile file(fileName, ReplacingFile::Link::Replace);
+    files::ReplacingFile file(fileName, files::ReplacingFile::Link::Replace);
     TurnedWriter(openRows, source, quarterTurns, file.Descriptor(), bandBytes).Write();
     file.Commit();
 }

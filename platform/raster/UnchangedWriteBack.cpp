@@ -70,7 +70,7 @@ bool WriteBackChangesNothing(ByteSource &file, const DibFormat &format, int quar
         return false;
     try {
         const DibFormat written = TurnedFormat(format, 0);
-        MemorySink headers;
+        files::MemorySink headers;
         WriteBitmapHeaders(written, headers);
         const std::uint64_t pixelOffset = headers.Bytes().size();
         const std::uint64_t size =

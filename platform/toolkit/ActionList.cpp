@@ -20,11 +20,11 @@ QKeySequence KeySequenceOf(ShortCut shortCut)
     else
         return {};
     int modifiers = 0;
-    if (shortCut & ShiftFlag)
+    if (shortCut & kShiftFlag)
         modifiers |= Qt::SHIFT;
-    if (shortCut & CtrlFlag)
+    if (shortCut & kCtrlFlag)
         modifiers |= Qt::CTRL;
-    if (shortCut & AltFlag)
+    if (shortCut & kAltFlag)
         modifiers |= Qt::ALT;
     return QKeySequence(key | modifiers);
 }

@@ -15,11 +15,17 @@ namespace toolkit
 // A shortcut as a window description stores it: the virtual-key code, plus 0x2000 for Shift, 0x4000
 // for Ctrl and 0x8000 for Alt.
 using ShortCut = quint16;
-constexpr ShortCut ShiftFlag = 0x2000;
-constexpr ShortCut CtrlFlag = 0x4000;
-constexpr ShortCut AltFlag = 0x8000;
+constexpr ShortCut kShiftFlag = 0x2000;
+constexpr ShortCut kCtrlFlag = 0x4000;
+constexpr ShortCut kAltFlag = 0x8000;
 constexpr quint16 VK_F1 = 112;
 constexpr quint16 VK_F24 = 135;
+
+// The shortcut of function key F<number>, as a window description stores it.
+constexpr ShortCut FunctionKey(int number)
+{
+    return static_cast<ShortCut>(VK_F1 + number - 1);
+}
 
 QKeySequence KeySequenceOf(ShortCut shortCut);
 

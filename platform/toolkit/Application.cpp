@@ -83,7 +83,7 @@ void Application::ShowFatalError(const std::exception &error)
     const auto *toolkitError = dynamic_cast<const Error *>(&error);
     const QString text =
         FatalErrorText(KindOf(error), QFileInfo(QApplication::applicationFilePath()).fileName(),
-                       toolkitError ? toolkitError->address() : nullptr, QString::fromUtf8(error.what()));
+                       toolkitError ? toolkitError->Address() : nullptr, QString::fromUtf8(error.what()));
     ShowErrorBox(nullptr, QStringLiteral("Application Error"), text);
 }
 

@@ -16,7 +16,7 @@ class Error : public std::runtime_error
     {
     }
 
-    const void *address() const noexcept { return m_address; }
+    const void *Address() const noexcept { return m_address; }
 
   private:
     const void *m_address;

@@ -3,7 +3,7 @@
 #include "Error.h"
 
 #include "ByteSink.h"
-#include "Errors.h"
+#include "FileErrors.h"
 #include "ReplacingFile.h"
 
 #include <QByteArray>
@@ -248,10 +248,10 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
     }
 
     try {
-        raster::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&result](raster::ByteSink &sink) {
+        files::ReplaceFile(QFile::encodeName(m_fileName).toStdString(), [&result](files::ByteSink &sink) {
             sink.Write(result.constData(), static_cast<std::size_t>(result.size()));
         });
-    } catch (const raster::Error &) {
+    } catch (const files::Error &) {
         fail();
     }
 }

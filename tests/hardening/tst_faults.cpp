@@ -4,6 +4,7 @@
 // person types them; each case checks what the user is told and which files survive.
 
 #include "ScanningWindowTest.h"
+#include "SmallMedium.h"
 #include "TestFiles.h"
 
 #include "DialogDriver.h"
@@ -39,19 +40,6 @@ const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 const QByteArray RememberA4("[printer]\ndevice=FileA4\n");
 
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every name in the folder, hidden ones too, so a temporary file left behind shows.
-QStringList Entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 QStringList Texts(const ModalWatcher &boxes)
 {
     QStringList texts;
@@ -73,67 +61,6 @@ ino_t InodeOf(const QString &path)
     };
     return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
-
-bool Run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A small file system mounted over a folder for the life of the object. It can be filled to the last
-// byte, or remounted read-only, once the files a case needs are on it.
-class SmallMedium
-{
-  public:
-    explicit SmallMedium(const QString &folder) : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted = Run(QStringLiteral("mount"),
-                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                         QStringLiteral("size=2m,mode=0755"), QStringLiteral("tmpfs"), folder});
-    }
-    ~SmallMedium()
-    {
-        if (m_mounted)
-            Run(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-    }
-    SmallMedium(const SmallMedium &) = delete;
-    SmallMedium &operator=(const SmallMedium &) = delete;
-
-    bool Mounted() const { return m_mounted; }
-
-    // Writes a file until the medium takes no more.
-    bool Fill()
-    {
-        QFile filler(m_folder + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
-        // Whatever a failed flush left in the buffer is gone with the close; what is left is too little
-        // for anything but a few bytes, and a write of those must fail too.
-        QFile probe(m_folder + QStringLiteral("/filler"));
-        if (!probe.open(QIODevice::Append))
-            return false;
-        while (probe.write(block.left(1)) == 1 && probe.flush()) {
-        }
-        return true;
-    }
-
-    bool MakeReadOnly()
-    {
-        return Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder});
-    }
-
-  private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 enum class Medium { Full, ReadOnly };
 enum class Action { WriteBackThenSave, WriteBackThenPrint, ChoosePrinter, Scan };
@@ -362,7 +289,7 @@ class FaultsTest : public ScanningWindowTest
         QFETCH(QString, message);
         if (geteuid() != 0)
             QSKIP("mounting a small file system needs the superuser");
-        SmallMedium small(folder);
+        SmallMedium small(folder, QStringLiteral("2m"));
         QVERIFY(small.Mounted());
         QVERIFY(WriteAll(settingsFile, RememberA4));
         ShowWindow();
@@ -422,7 +349,7 @@ class FaultsTest : public ScanningWindowTest
         if (geteuid() != 0)
             QSKIP("mounting a small file system needs the superuser");
         const QString target = data->filePath(QStringLiteral("usb"));
-        SmallMedium small(target);
+        SmallMedium small(target, QStringLiteral("2m"));
         QVERIFY(small.Mounted());
         const QString name = target + QStringLiteral("/page.bmp");
         const QByteArray old(100000, 'o');

@@ -14,6 +14,7 @@
 #include "Printer.h"
 #include "ProgramFolder.h"
 #include "ScanSettings.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -183,12 +184,6 @@ std::optional<QByteArray> Contents(const QString &path)
 QString Describe(const std::optional<QByteArray> &contents)
 {
     return contents ? QStringLiteral("%1 bytes").arg(contents->size()) : QStringLiteral("missing");
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // What the victim said before it died.

@@ -7,6 +7,7 @@
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
 #include "PageFile.h"
+#include "RasterLimits.h"
 #include "ReferenceTurn.h"
 #include "ShownFile.h"
 #include "TurnedCopy.h"
@@ -103,7 +104,8 @@ QByteArray TopDown(const QByteArray &bottomUp)
     const int offset = int(LittleEndianAt(bottomUp, 10, 4));
     const int width = int(LittleEndianAt(bottomUp, 18, 4));
     const int height = int(LittleEndianAt(bottomUp, 22, 4));
-    const int stride = (width * int(LittleEndianAt(bottomUp, 28, 2)) + 31) / 32 * 4;
+    const int stride = int(raster::RowStride(static_cast<std::uint64_t>(width),
+                                             static_cast<unsigned>(LittleEndianAt(bottomUp, 28, 2))));
     QByteArray topDown = bottomUp.left(offset);
     for (int row = height - 1; row >= 0; --row)
         topDown += bottomUp.mid(offset + row * stride, stride);
@@ -342,7 +344,7 @@ class ImgEditTest : public QObject
         QVERIFY(page.save(Path("bottom-up.bmp")));
         const QString source = topDown ? Path("top-down.bmp") : Path("bottom-up.bmp");
         if (topDown)
-            QVERIFY(WriteFile(source, TopDown(ReadAll(Path("bottom-up.bmp")))));
+            QVERIFY(WriteAll(source, TopDown(ReadAll(Path("bottom-up.bmp")))));
 
         QImageReader reader(source);
         const QImage decoded = reader.read();

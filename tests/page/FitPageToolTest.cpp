@@ -61,7 +61,7 @@ TEST(FitPageTool, WritesTheFittedPageAsTheSaveCommandDoes)
     EXPECT_EQ(run.errors, "");
     const std::vector<std::uint8_t> written = bmptest::ReadBytes(out);
     EXPECT_EQ(written.size(), 894986u);
-    raster::MemorySink expected;
+    files::MemorySink expected;
     raster::WriteBitmap(*page::FitImageToPage(in, 794, 1123), expected);
     EXPECT_EQ(written, expected.Bytes());
 }

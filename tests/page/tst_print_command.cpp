@@ -35,13 +35,6 @@ const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 } // namespace
 
 class PrintCommandTest : public QObject
@@ -114,7 +107,7 @@ class PrintCommandTest : public QObject
         QFETCH(QByteArray, settings);
         QFETCH(QString, current);
         if (!settings.isEmpty())
-            WriteAll(settingsFile, settings);
+            QVERIFY(WriteAll(settingsFile, settings));
         ModalWatcher boxes;
         Open();
         QVERIFY(boxes.Seen().isEmpty());
@@ -193,7 +186,7 @@ class PrintCommandTest : public QObject
         QFETCH(QByteArray, file);
         QFETCH(QString, printsOn);
         if (!settings.isEmpty())
-            WriteAll(settingsFile, settings);
+            QVERIFY(WriteAll(settingsFile, settings));
         Open();
         if (!printsOn.isEmpty())
             Scanned(Pattern({40, 30}));

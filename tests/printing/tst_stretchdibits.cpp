@@ -128,6 +128,15 @@ void StretchDIBitsTest::drawsThePixels_data()
     QTest::newRow("32 bits") << BlocksOf(Recipe(2, 1, 32, {}, Rows{{0x0000FF, 0xFFFFFF}}),
                                          Pixels({{kBlue, kWhite}}))
                              << QRect(0, 0, 2, 1) << 1;
+    QTest::newRow("16 bits, five bits a colour")
+        << BlocksOf(Recipe(3, 1, 16, {}, Rows{{0x7C00, 0x001F, 0x4210}}),
+                    Pixels({{kRed, kBlue, qRgb(132, 132, 132)}}))
+        << QRect(0, 0, 3, 1) << 1;
+    BmpRecipe fields = Recipe(2, 1, 16, {}, Rows{{0x07E0, 0xFFFF}});
+    fields.compression = 3;
+    fields.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
+    QTest::newRow("16 bits, bit fields of five, six and five")
+        << BlocksOf(fields, Pixels({{kGreen, kWhite}})) << QRect(0, 0, 2, 1) << 1;
     QTest::newRow("an index past the colours used shows black")
         << BlocksOf(Recipe(2, 1, 8, {{255, 0, 0}}, Rows{{0, 7}}), Pixels({{kRed, kBlack}}))
         << QRect(0, 0, 2, 1) << 1;
@@ -232,10 +241,6 @@ void StretchDIBitsTest::drawsNothing_data()
     const auto same = [](BmpRecipe &) {};
     const QRect all(0, 0, 2, 2);
     QTest::newRow("no job on the device") << plain(same) << all << false << QSize();
-    QTest::newRow("16 bits per pixel") << plain([](BmpRecipe &r) {
-        r.bitsPerPixel = 16;
-        r.pixels.assign(8, 0);
-    }) << all << true << QSize();
     QTest::newRow("run-length compression")
         << plain([](BmpRecipe &r) { r.compression = 1; }) << all << true << QSize();
     QTest::newRow("two planes") << plain([](BmpRecipe &r) { r.planes = 2; }) << all << true << QSize();

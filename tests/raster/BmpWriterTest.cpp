@@ -31,7 +31,7 @@ TEST(BmpWriter, APageIsWrittenInTheFixedEightBitLayout)
 {
     const std::shared_ptr<raster::Dib> pageRaster = bmptest::MakePage();
     const raster::Dib &page = *pageRaster;
-    raster::MemorySink sink;
+    files::MemorySink sink;
     raster::WriteBitmap(page, sink);
     const std::vector<std::uint8_t> &file = sink.Bytes();
     ASSERT_EQ(file.size(), 894986u);
@@ -75,7 +75,7 @@ TEST(BmpWriter, APageIsWrittenInTheFixedEightBitLayout)
 
 TEST(BmpWriter, AnEmptyBitmapWritesNothing)
 {
-    raster::MemorySink sink;
+    files::MemorySink sink;
     raster::WriteBitmap(raster::Bitmap(), sink);
     EXPECT_TRUE(sink.Bytes().empty());
 }
@@ -105,7 +105,7 @@ TEST_P(BmpWriterRoundTrip, EveryRasterReadsBackAsItWasWritten)
     raster::Dib dib(format);
     for (std::size_t i = 0; i < dib.SizeInBytes(); ++i)
         dib.Bits()[i] = static_cast<std::uint8_t>(random());
-    raster::MemorySink sink;
+    files::MemorySink sink;
     raster::WriteBitmap(dib, sink);
     EXPECT_EQ(sink.Bytes().size(), raster::BmpFileSize(dib));
 
@@ -168,7 +168,7 @@ TEST_P(BmpWriterTopDown, RowsWrittenAsTheyComeReadBackAsTheRaster)
     raster::DibFormat announced = format;
     announced.height = heightKnown ? kHeight : 0;
     {
-        raster::FileSink sink(fd);
+        files::FileSink sink(fd);
         raster::WriteBitmapHeaders(announced, style, sink);
         for (int y = 0; y < kHeight; ++y)
             sink.Write(dib.ScanLine(y), dib.Stride());
@@ -179,7 +179,7 @@ TEST_P(BmpWriterTopDown, RowsWrittenAsTheyComeReadBackAsTheRaster)
     ASSERT_EQ(close(fd), 0);
 
     const std::vector<std::uint8_t> file = bmptest::ReadBytes(name);
-    raster::MemorySink bottomUp;
+    files::MemorySink bottomUp;
     raster::WriteBitmap(dib, bottomUp);
     ASSERT_EQ(file.size(), bottomUp.Bytes().size());
     EXPECT_EQ(raster::ReadI32(&file[22]), -kHeight);

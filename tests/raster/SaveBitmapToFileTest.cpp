@@ -29,7 +29,7 @@ raster::Bitmap PageBitmap()
 
 std::vector<std::uint8_t> PageBytes(const raster::Bitmap &page)
 {
-    raster::MemorySink sink;
+    files::MemorySink sink;
     raster::WriteBitmap(page, sink);
     return sink.Bytes();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <set>
@@ -64,9 +65,10 @@ const raster::ColorMatcher &Halftone()
     return matcher;
 }
 
-int Pick(int t, int source, int target)
+// The source pixel under the centre of target pixel t, where a delete stretch samples.
+int CentreSample(int t, int source, int target)
 {
-    return static_cast<int>((2 * static_cast<long>(t) + 1) * source / (2 * target));
+    return static_cast<int>(std::floor((t + 0.5) * source / target));
 }
 
 // A position that the delete stretch never takes when shrinking source to target.
@@ -74,7 +76,7 @@ int SkippedPosition(int source, int target, int from)
 {
     std::set<int> taken;
     for (int t = 0; t < target; ++t)
-        taken.insert(Pick(t, source, target));
+        taken.insert(CentreSample(t, source, target));
     int s = from;
     while (taken.count(s))
         ++s;
@@ -123,8 +125,8 @@ TEST(DeleteStretch, AColourShrinkDropsPixelsAndNeverAveragesThem)
     raster::StretchDraw(page, {0, 0, 200, 3}, scan, StretchMode::DeleteScans);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 200; ++x) {
-            const int sx = Pick(x, 600, 200);
-            const int sy = Pick(y, 9, 3);
+            const int sx = CentreSample(x, 600, 200);
+            const int sy = CentreSample(y, 9, 3);
             ASSERT_EQ(At(page, x, y), Halftone().Nearest((sx + sy) % 2 ? kRed : kBlue)) << x << "," << y;
         }
 }

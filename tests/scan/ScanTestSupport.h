@@ -19,10 +19,6 @@ class QWidget;
 namespace scantest
 {
 
-void writeFile(const QString &path, const QByteArray &bytes);
-// Every entry of a folder but "." and "..", hidden ones included (a temporary file would be).
-QStringList entriesOf(const QString &folder);
-
 // Keeps the rows of a scan as one image: Mono with the rows' own table, Grayscale8, or RGB888.
 class ImageSink final : public scan::RowSink
 {

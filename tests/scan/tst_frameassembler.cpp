@@ -324,7 +324,7 @@ TEST_P(FrameAssemblerTable, StreamsTheFileTheWholeImageMade)
         const QByteArray read(reinterpret_cast<const char *>(dib.ScanLine(y)), stride);
         EXPECT_EQ(read, wholeRow(y)) << "row " << y << " as the platform reads it";
     }
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayoutAndReadSize, FrameAssemblerTable,
@@ -361,7 +361,7 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
     frame.bytes.resize(static_cast<std::size_t>(frame.parameters.bytes_per_line) - 1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, "old page");
+    ASSERT_TRUE(WriteAll(path, "old page"));
     try {
         stream({frame}, ReadSize::WholeFrame, path);
         FAIL() << "no error";
@@ -369,7 +369,7 @@ TEST(FrameAssembler, NoCompleteRowStreamedIsNoImageAndLeavesTheOldFile)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("沒有傳回任何影像資料"))) << e.what();
     }
     EXPECT_EQ(ReadAll(path), QByteArray("old page"));
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 // Frames that a broken or unknown backend could send: refused with a ScanError, never assembled.
@@ -430,7 +430,7 @@ TEST_P(FrameAssemblerRefusal, ThrowsScanErrorAndLeavesNoFileWhenStreamed)
         page.Commit();
     };
     EXPECT_THROW(feed(), scan::ScanError);
-    EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

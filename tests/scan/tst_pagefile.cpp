@@ -100,7 +100,7 @@ TEST_P(PageFileFormats, WritesTheBmpFieldsAndPixels)
         for (int x = 0; x < kWidth; ++x)
             EXPECT_EQ(back.pixel(x, y), row.page.pixel(x, y)) << "at " << x << "," << y;
     }
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +147,7 @@ TEST_P(PageFileHeights, HeaderHoldsTheRowsThatCame)
     EXPECT_EQ(bmp.fileSize, 14 + 40 + 256 * 4 + stride * kHeight);
     EXPECT_EQ(bmp.bytes.size(), static_cast<qsizetype>(bmp.fileSize));
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), page);
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 INSTANTIATE_TEST_SUITE_P(AnnouncedHeights, PageFileHeights,
@@ -160,17 +160,17 @@ TEST(PageFile, ReplacesAnExistingFileAsAWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, QByteArray(100000, 'x'));
+    ASSERT_TRUE(WriteAll(path, QByteArray(100000, 'x')));
     scantest::writePage(picture(QImage::Format_Grayscale8), path);
     EXPECT_EQ(QImage(path).size(), QSize(kWidth, kHeight));
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, "old page");
+    ASSERT_TRUE(WriteAll(path, "old page"));
     try {
         scantest::writePage(picture(QImage::Format_RGB888), path, [] { return false; });
         FAIL() << "no error";
@@ -178,7 +178,7 @@ TEST(PageFile, PageNoLongerWantedBeforeTheRenameLeavesTheOldFile)
         EXPECT_TRUE(e.IsCancelled());
     }
     EXPECT_EQ(ReadAll(path), QByteArray("old page"));
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(PageFile, FailureThrowsAndLeavesNoFile)
@@ -191,7 +191,7 @@ TEST(PageFile, FailureThrowsAndLeavesNoFile)
     } catch (const scan::ScanError &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("無法寫入影像檔"))) << e.what();
     }
-    EXPECT_TRUE(scantest::entriesOf(dir.path()).isEmpty());
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }
 
 // A row the file did not take loses the page for good: committing what was written before it would
@@ -201,7 +201,7 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
     const QImage page = scantest::inRowOrder(picture(QImage::Format_RGB888).scaled(4000, 10));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, "old page");
+    ASSERT_TRUE(WriteAll(path, "old page"));
     scan::PageFile file(path);
     file.Begin(scantest::pageFormatOf(picture(QImage::Format_RGB888).scaled(4000, 10), page.height()));
     {
@@ -219,17 +219,17 @@ TEST(PageFile, PageThatLostARowCannotBeCommitted)
     }
     EXPECT_THROW(file.Commit(), scan::ScanError);
     EXPECT_EQ(ReadAll(path), QByteArray("old page"));
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 TEST(PageFile, NullImageIsRefusedAndAnExistingFileUntouched)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, "old page");
+    ASSERT_TRUE(WriteAll(path, "old page"));
     EXPECT_THROW(scantest::writePage(QImage(), path), scan::ScanError);
     EXPECT_EQ(ReadAll(path), QByteArray("old page"));
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("0.bmp")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("0.bmp")});
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include "ScanSession.h"
 #include "ScanTestSupport.h"
 #include "ScannerDevice.h"
+#include "SmallMedium.h"
 
 #include "BmpHeader.h"
+#include "RasterLimits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -76,30 +78,6 @@ ScanSettings settingsFor(ColorMode mode, int dpi)
 {
     return ScanSettings{QString::fromLatin1(kDevice), {}, mode, dpi, scan::ScanArea::WholeBed};
 }
-
-// A tmpfs of `size` mounted on `folder` while it lives; needs the superuser.
-class SmallMedium
-{
-  public:
-    SmallMedium(const QString &folder, const QString &size) : m_folder(folder)
-    {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~SmallMedium()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-    }
-    SmallMedium(const SmallMedium &) = delete;
-    SmallMedium &operator=(const SmallMedium &) = delete;
-    bool isMounted() const { return m_mounted; }
-
-  private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 bool rowIs(const QImage &image, int y, QRgb colour)
 {
@@ -265,7 +243,7 @@ void TestScanBackend::scanWritesThePage()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, kOldPage);
+    QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(mode, dpi);
     // Options that depend on the mode (three-pass is there in colour only) come after it.
@@ -285,7 +263,8 @@ void TestScanBackend::scanWritesThePage()
     if (height > 0)
         QCOMPARE(-bmp.height, height);
     QCOMPARE(qsizetype(bmp.fileSize), bmp.bytes.size());
-    const auto stride = static_cast<std::uint32_t>((width * bitsPerPixel + 31) / 32 * 4);
+    const auto stride = static_cast<std::uint32_t>(
+        raster::RowStride(static_cast<std::uint64_t>(width), static_cast<unsigned>(bitsPerPixel)));
     QCOMPARE(bmp.imageSize, stride * static_cast<std::uint32_t>(-bmp.height));
     QCOMPARE(bmp.fileSize, bmp.dataOffset + bmp.imageSize);
     const auto dotsPerMetre = static_cast<std::int32_t>(std::lround(dpi / 0.0254));
@@ -296,7 +275,7 @@ void TestScanBackend::scanWritesThePage()
         QCOMPARE(bmp.paletteEntry(1), 0x000000u);
     }
     checkPicture(QImage(path), check);
-    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(Entries(dir.path()), QStringList{"0.bmp"});
 }
 
 void TestScanBackend::failedScanLeavesNoFile_data()
@@ -330,14 +309,14 @@ void TestScanBackend::failedScanLeavesNoFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
     if (oldPage)
-        scantest::writeFile(path, kOldPage);
+        QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(kDevice);
     setOptions(device, {{"read-return-value", status}});
 
     const ScanResult result = scan::RunScan(nullptr, device, settingsFor(ColorMode::Gray, 25), path);
     QCOMPARE(result.outcome, outcome);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
-    QCOMPARE(scantest::entriesOf(dir.path()), oldPage ? QStringList{"0.bmp"} : QStringList{});
+    QCOMPARE(Entries(dir.path()), oldPage ? QStringList{"0.bmp"} : QStringList{});
     if (oldPage)
         QCOMPARE(ReadAll(path), kOldPage);
 }
@@ -362,7 +341,7 @@ void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile()
     qputenv("FAULTY_STATUS", status);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, kOldPage);
+    QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(QStringLiteral("faulty:0"));
     // The faulty device has no options at all: every setting is skipped, none fails.
     const ScanResult result = scan::RunScan(nullptr, device, settingsFor(ColorMode::Color, 150), path);
@@ -371,7 +350,7 @@ void TestScanBackend::failureInTheMiddleOfTheImageLeavesNoFile()
 
     QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
-    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(Entries(dir.path()), QStringList{"0.bmp"});
     QCOMPARE(ReadAll(path), kOldPage);
 }
 
@@ -523,7 +502,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, kOldPage);
+    QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(ColorMode::Gray, 50);
     device.ApplySettings(settings);
@@ -538,7 +517,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progress"));
         QTRY_VERIFY(bar->value() > 0);
         sawProgress = true;
-        entriesMidPage = scantest::entriesOf(dir.path());
+        entriesMidPage = Entries(dir.path());
         if (how == QLatin1String("button"))
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         else if (how == QLatin1String("escape"))
@@ -553,7 +532,7 @@ void TestScanBackend::cancelInTheProgressWindowLeavesNoFile()
     // is whole.
     QCOMPARE(entriesMidPage, QStringList{"0.bmp"});
     QCOMPARE(result.outcome, ScanResult::Outcome::Cancelled);
-    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(Entries(dir.path()), QStringList{"0.bmp"});
     QCOMPARE(ReadAll(path), kOldPage);
 }
 
@@ -563,7 +542,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("0.bmp"));
-    scantest::writeFile(path, kOldPage);
+    QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(kDevice);
     const int dpi = device.ApplySettings(settingsFor(ColorMode::Color, 25)).dotsPerInch;
     scan::ScanSession session(device);
@@ -571,7 +550,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
     {
         scan::PageFile page(path);
         session.Scan(dpi, page);
-        QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+        QCOMPARE(Entries(dir.path()), QStringList{"0.bmp"});
         session.Cancel();
         try {
             page.Commit([&session] { return !session.IsCancelRequested(); });
@@ -580,7 +559,7 @@ void TestScanBackend::cancelAfterTheLastByteKeepsTheOldFile()
         }
     }
     QVERIFY(cancelled);
-    QCOMPARE(scantest::entriesOf(dir.path()), QStringList{"0.bmp"});
+    QCOMPARE(Entries(dir.path()), QStringList{"0.bmp"});
     QCOMPARE(ReadAll(path), kOldPage);
 }
 
@@ -607,10 +586,10 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
         if (geteuid() != 0)
             QSKIP("mounting a small file system needs the superuser");
         medium = std::make_unique<SmallMedium>(folder, QStringLiteral("48k"));
-        QVERIFY(medium->isMounted());
+        QVERIFY(medium->Mounted());
     }
     const QString path = folder + QStringLiteral("/0.bmp");
-    scantest::writeFile(path, kOldPage);
+    QVERIFY(WriteAll(path, kOldPage));
     scan::ScannerDevice device(kDevice);
     const ScanSettings settings = settingsFor(ColorMode::Gray, 25);
 
@@ -627,7 +606,7 @@ void TestScanBackend::pageTheMediumCannotTakeKeepsTheOldFile()
     QCOMPARE(result.outcome, ScanResult::Outcome::Failed);
     QCOMPARE(result.message,
              QStringLiteral("無法寫入影像檔「%1」：%2").arg(QDir::toNativeSeparators(path), reason));
-    QCOMPARE(scantest::entriesOf(folder), QStringList{"0.bmp"});
+    QCOMPARE(Entries(folder), QStringList{"0.bmp"});
     QCOMPARE(ReadAll(path), kOldPage);
 }
 

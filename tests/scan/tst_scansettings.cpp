@@ -72,7 +72,7 @@ TEST_P(SettingsGarbled, BadValuesFallBackToTheirDefaults)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scanner.ini"));
-    scantest::writeFile(path, GetParam().content);
+    ASSERT_TRUE(WriteAll(path, GetParam().content));
     EXPECT_EQ(ScanSettings::Load(path), GetParam().expected);
 
     // A garbled file does not stop the next choice from being stored.
@@ -140,9 +140,9 @@ TEST(ScanSettings, UnwritablePlaceThrowsAndCreatesNothing)
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("parvela"));
-    scantest::writeFile(blocker, "a file where the folder should be");
+    ASSERT_TRUE(WriteAll(blocker, "a file where the folder should be"));
     EXPECT_THROW(ScanSettings{}.Save(blocker + QStringLiteral("/scanner.ini")), scan::ScanError);
-    EXPECT_EQ(scantest::entriesOf(dir.path()), QStringList{QStringLiteral("parvela")});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("parvela")});
     EXPECT_EQ(ReadAll(blocker), QByteArray("a file where the folder should be"));
 }
 

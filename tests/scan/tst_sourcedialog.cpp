@@ -141,7 +141,7 @@ void TestSourceDialog::okStoresAChoiceMadeWithTheKeyboard()
 void TestSourceDialog::choiceThatCannotBeStoredIsStillUsed()
 {
     QTemporaryDir dir;
-    scantest::writeFile(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be");
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("parvela")), "a file where the folder should be"));
     QStringList warnings;
     const DialogWatch watch = WhenModalShown("scan::SourceDialog", [](QWidget *window) {
         auto *dialog = static_cast<SourceDialog *>(window);
@@ -191,7 +191,7 @@ void TestSourceDialog::cancelChangesNothing()
     QCOMPARE(SourceDialog::Choose(nullptr, fileBefore ? stored : ScanSettings{}, NoWarning, path),
              std::nullopt);
     QCOMPARE(ReadAll(path), before);
-    QCOMPARE(scantest::entriesOf(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
+    QCOMPARE(Entries(dir.path()), fileBefore ? QStringList{"scanner.ini"} : QStringList{});
 }
 
 void TestSourceDialog::everyControlHasAnAccessibleName_data()

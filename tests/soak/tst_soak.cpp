@@ -124,12 +124,6 @@ QString ThreadNames()
     return names.join(u", ");
 }
 
-QStringList Entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
-}
-
 // The page a correct F5 prints and a correct F6 saves: the fitting of the scan as Qt turned it, in the
 // scan's own depth, held apart from the program's own write-back of the working file.
 std::unique_ptr<raster::Bitmap> ExpectedPage(const QImage &turned, const QString &folder)

@@ -22,7 +22,9 @@ namespace scan
 namespace
 {
 
-enum Result : std::int32_t { Done = 0, NotDone = 1 };
+// The methods' integer results, as the interface names them: 0 done, non-zero not done.
+constexpr std::int32_t kDone = 0;
+constexpr std::int32_t kNotDone = 1;
 
 HResult Put(automation::IDispatch &control, imgedit::DispId id, const Variant &value,
             ExceptionInfo &exception)
@@ -47,34 +49,22 @@ QString ReasonFor(HResult status, const ExceptionInfo &exception)
 
 } // namespace
 
-ScanControl::ScanControl(automation::ControlSite *site) : m_site(site) {}
+ScanControl::ScanControl(automation::ControlSite *site)
+    : ControlBase(DispatchIid, QStringLiteral("ImgScan")), m_site(site)
+{
+}
 
 ScanControl::~ScanControl() = default;
 
-automation::IDispatch *ScanControl::QueryInterface(const QUuid &iid)
+bool ScanControl::LoadProperties(const automation::DesignProperties &properties)
 {
-    return iid == DispatchIid ? this : nullptr;
-}
-
-HResult ScanControl::Load(const QByteArray &designData)
-{
-    const auto properties = automation::design_data::Read(designData);
-    if (!properties)
-        return automation::E_INVALIDARG;
     auto text = [&](const char *name) {
-        const auto it = properties->find(QString::fromLatin1(name));
-        return it == properties->end() ? QString() : it->second;
+        const auto it = properties.find(QString::fromLatin1(name));
+        return it == properties.end() ? QString() : it->second;
     };
     m_destImageControl = text(DestImageControlProperty);
     m_image = text(ImageProperty);
-    if (!automation::design_data::ReadPositiveSingle(*properties, ZoomProperty, m_zoom))
-        return automation::E_INVALIDARG;
-    return automation::S_OK;
-}
-
-HResult ScanControl::InitNew()
-{
-    return automation::S_OK;
+    return automation::design_data::ReadPositiveSingle(properties, ZoomProperty, m_zoom);
 }
 
 QWidget *ScanControl::Activate(QWidget *container)
@@ -85,31 +75,7 @@ QWidget *ScanControl::Activate(QWidget *container)
     return window;
 }
 
-void ScanControl::Advise(const QUuid &, automation::EventSink *) {}
-
-bool ScanControl::TranslateAccelerator(const QKeyEvent &)
-{
-    return false;
-}
-
-HResult ScanControl::Invoke(automation::DispId id, automation::InvokeKind kind, DispParams &params,
-                            Variant *result, ExceptionInfo *exception)
-{
-    const auto member = static_cast<DispId>(id);
-    switch (kind) {
-    case automation::InvokeKind::PropertyPut:
-        return PutProperty(member, params);
-    case automation::InvokeKind::Method:
-        if (!params.args.empty())
-            return automation::DISP_E_BADPARAMCOUNT;
-        return CallMethod(member, result, exception);
-    case automation::InvokeKind::PropertyGet:
-        break;
-    }
-    return automation::DISP_E_MEMBERNOTFOUND;
-}
-
-HResult ScanControl::PutProperty(DispId id, DispParams &params)
+HResult ScanControl::PutProperty(DispId id, DispParams &params, ExceptionInfo *)
 {
     const Variant *value = automation::PropertyPutValue(params);
     if (!value)
@@ -129,8 +95,10 @@ HResult ScanControl::PutProperty(DispId id, DispParams &params)
     return automation::DISP_E_MEMBERNOTFOUND;
 }
 
-HResult ScanControl::CallMethod(DispId id, Variant *result, ExceptionInfo *)
+HResult ScanControl::CallMethod(DispId id, DispParams &params, Variant *result, ExceptionInfo *)
 {
+    if (!params.args.empty())
+        return automation::DISP_E_BADPARAMCOUNT;
     Variant answer;
     switch (id) {
     case DispId::ChooseSource:
@@ -164,11 +132,11 @@ std::int32_t ScanControl::ChooseSource()
         m_site->ShowMessage(warning, automation::MessageKind::Warning);
     });
     if (!chosen)
-        return NotDone;
+        return kNotDone;
     // A device kept open from before would still scan with what it was opened as.
     if (m_device && m_device->Name() != chosen->deviceName)
         m_device.reset();
-    return Done;
+    return kDone;
 }
 
 std::int32_t ScanControl::PrepareScanner()
@@ -179,10 +147,10 @@ std::int32_t ScanControl::PrepareScanner()
     if (m_prepareFailed) {
         if (opened.result.outcome == ScanResult::Outcome::Failed)
             Tell(opened.result.message);
-        return NotDone;
+        return kNotDone;
     }
     m_device = std::move(opened.device);
-    return Done;
+    return kDone;
 }
 
 std::int32_t ScanControl::RunScan()
@@ -191,7 +159,7 @@ std::int32_t ScanControl::RunScan()
         // The scan sequence calls RunScan after a failed PrepareScanner too; one key, one box.
         if (!m_prepareFailed)
             Tell(QStringLiteral("沒有可用的掃描器。請確認掃描器已連接並開啟，或按 F1 選擇掃描器。"));
-        return NotDone;
+        return kNotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
     const ScanResult scanned = scan::RunScan(m_site->DialogParent(), *m_device,
@@ -200,16 +168,16 @@ std::int32_t ScanControl::RunScan()
     if (!scanned.Succeeded()) {
         if (scanned.outcome == ScanResult::Outcome::Failed)
             Tell(scanned.message);
-        return NotDone;
+        return kNotDone;
     }
-    return ShowPage(path) ? Done : NotDone;
+    return ShowPage(path) ? kDone : kNotDone;
 }
 
 std::int32_t ScanControl::ReleaseScanner()
 {
     m_device.reset();
     m_prepareFailed = false;
-    return Done;
+    return kDone;
 }
 
 bool ScanControl::ShowPage(const QString &path)

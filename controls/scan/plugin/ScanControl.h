@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Control.h"
+#include "ControlBase.h"
 
 #include <memory>
 
@@ -12,26 +12,20 @@ class ScannerDevice;
 
 // The scan control: chooses the scanner source, scans one page to the Image path plus ".bmp" and has
 // the control named by DestImageControl show it.
-class ScanControl : public automation::Control
+class ScanControl : public automation::ControlBase<DispId>
 {
   public:
     explicit ScanControl(automation::ControlSite *site);
     ~ScanControl() override;
 
-    automation::HResult Invoke(automation::DispId id, automation::InvokeKind kind,
-                               automation::DispParams &params, automation::Variant *result,
-                               automation::ExceptionInfo *exception) override;
-    IDispatch *QueryInterface(const QUuid &iid) override;
-    automation::HResult Load(const QByteArray &designData) override;
-    automation::HResult InitNew() override;
     QWidget *Activate(QWidget *container) override;
-    void Advise(const QUuid &eventIid, automation::EventSink *sink) override;
-    bool TranslateAccelerator(const QKeyEvent &key) override;
 
   private:
-    automation::HResult PutProperty(DispId id, automation::DispParams &params);
-    automation::HResult CallMethod(DispId id, automation::Variant *result,
-                                   automation::ExceptionInfo *exception);
+    bool LoadProperties(const automation::DesignProperties &properties) override;
+    automation::HResult PutProperty(DispId id, automation::DispParams &params,
+                                    automation::ExceptionInfo *exception) override;
+    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::Variant *result,
+                                   automation::ExceptionInfo *exception) override;
 
     // Integer results: 0 when done; otherwise the user has already been told why.
     std::int32_t ChooseSource();

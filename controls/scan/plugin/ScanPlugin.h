@@ -1,20 +1,19 @@
 #pragma once
 
-#include "Control.h"
+#include "ScanControl.h"
 
-#include <QObject>
+#include "ControlBase.h"
 
 namespace scan
 {
 
-class ScanPlugin : public QObject, public automation::ControlFactory
+class ScanPlugin : public automation::ControlFactoryOf<ScanControl>
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ParvelaControlFactory_iid FILE "scan.json")
     Q_INTERFACES(automation::ControlFactory)
   public:
-    std::unique_ptr<automation::Control> CreateInstance(const QUuid &classId,
-                                                        automation::ControlSite *site) override;
+    ScanPlugin();
 };
 
 } // namespace scan

@@ -2,9 +2,6 @@
 
 #include <malloc.h>
 
-namespace raster
-{
-
 namespace
 {
 
@@ -21,5 +18,3 @@ void KeepFreedBuffersForReuse()
     mallopt(M_MMAP_THRESHOLD, kLargestReused);
     mallopt(M_TRIM_THRESHOLD, kKeptFree);
 }
-
-} // namespace raster

@@ -1,6 +1,6 @@
 #include "ReplacingFile.h"
 
-#include "Errors.h"
+#include "FileErrors.h"
 #include "FolderOf.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace raster
+namespace files
 {
 
 namespace
@@ -44,29 +44,11 @@ ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
         throw FileCreateError(fileName, ENOENT);
     struct stat status {
     };
-    bool exists = lstat(fileName.c_str(), &status) == 0;
-    if (exists && S_ISLNK(status.st_mode)) {
-        // Written through the link, as opening the name for writing would, unless the caller wants the
-        // link replaced. A link to nothing is replaced too: following it would make a file wherever it
-        // points.
-        char resolved[PATH_MAX];
-        struct stat linked {
-        };
-        if (link == Link::Follow && realpath(fileName.c_str(), resolved) && stat(resolved, &linked) == 0) {
-            m_target = resolved;
-            status = linked;
-        } else {
-            exists = false;
-        }
-    }
+    const bool exists = FindTarget(link, status);
     if (exists && S_ISDIR(status.st_mode))
         throw FileCreateError(fileName, EISDIR);
     if (exists && !S_ISREG(status.st_mode)) {
-        m_way = Way::Direct;
-        m_targetFd = open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (m_targetFd < 0)
-            throw FileCreateError(fileName, errno);
-        fcntl(m_targetFd, F_SETFL, fcntl(m_targetFd, F_GETFL) & ~O_NONBLOCK);
+        OpenDirect();
         return;
     }
     // A file without any write permission counts as write-protected even for the superuser, like a
@@ -84,8 +66,40 @@ ReplacingFile::ReplacingFile(const std::string &fileName, Link link)
         StageInPlace(error.Code());
         return;
     }
-    if (!exists)
-        return;
+    if (exists)
+        KeepOwnersAndMode(status, link);
+}
+
+bool ReplacingFile::FindTarget(Link link, struct stat &status)
+{
+    if (lstat(m_fileName.c_str(), &status) != 0)
+        return false;
+    if (!S_ISLNK(status.st_mode))
+        return true;
+    // Written through the link, as opening the name for writing would, unless the caller wants the
+    // link replaced. A link to nothing is replaced too: following it would make a file wherever it
+    // points.
+    char resolved[PATH_MAX];
+    struct stat linked {
+    };
+    if (link != Link::Follow || !realpath(m_fileName.c_str(), resolved) || stat(resolved, &linked) != 0)
+        return false;
+    m_target = resolved;
+    status = linked;
+    return true;
+}
+
+void ReplacingFile::OpenDirect()
+{
+    m_way = Way::Direct;
+    m_targetFd = open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (m_targetFd < 0)
+        throw FileCreateError(m_fileName, errno);
+    fcntl(m_targetFd, F_SETFL, fcntl(m_targetFd, F_GETFL) & ~O_NONBLOCK);
+}
+
+void ReplacingFile::KeepOwnersAndMode(const struct stat &status, Link link)
+{
     // Other links to the old file would keep the old bytes, and a new file that cannot belong to the
     // old one's owner and group would take the file from them: both are rewritten in place. A caller
     // that asks for links to be replaced wants no other name's bytes changed, and gets a new file.
@@ -204,4 +218,4 @@ void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink 
     file.Commit();
 }
 
-} // namespace raster
+} // namespace files

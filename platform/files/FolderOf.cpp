@@ -1,6 +1,6 @@
 #include "FolderOf.h"
 
-namespace raster
+namespace files
 {
 
 std::string FolderOf(const std::string &path)
@@ -13,4 +13,4 @@ std::string FolderOf(const std::string &path)
     return path.substr(0, slash);
 }
 
-} // namespace raster
+} // namespace files

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace raster
+namespace files
 {
 
 // Where a writer puts its bytes, in order.
@@ -46,4 +46,4 @@ class FileSink final : public ByteSink
 // Writes size bytes at offset of the open file fd, however many calls that takes; throws WriteError.
 void WriteAllAt(int fd, const void *data, std::size_t size, std::uint64_t offset);
 
-} // namespace raster
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace raster
+namespace files
 {
 
 std::string WriteFailureReason(int code)
@@ -41,4 +41,4 @@ std::string WriteFailureReason(int code)
     }
 }
 
-} // namespace raster
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace raster
+namespace files
 {
 
 // Why a file could not be written, for the user, in UTF-8 Traditional Chinese, from the system's error
@@ -10,4 +10,4 @@ namespace raster
 // a read-only medium and so on. Codes that the user cannot act on are given as numbers.
 std::string WriteFailureReason(int code);
 
-} // namespace raster
+} // namespace files

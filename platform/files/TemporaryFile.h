@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace raster
+namespace files
 {
 
 // A new, empty file in a folder that has no name until Publish gives it one, so that a process killed
@@ -38,4 +38,4 @@ class TemporaryFile
     int m_fd = -1;
 };
 
-} // namespace raster
+} // namespace files

@@ -1,6 +1,6 @@
 #include "MappedFile.h"
 
-#include "Errors.h"
+#include "FileErrors.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace raster
+namespace files
 {
 
 namespace
@@ -134,4 +134,4 @@ void MappedFile::CopyStrided(std::size_t from, std::size_t step, int count, std:
         throw ReadError();
 }
 
-} // namespace raster
+} // namespace files

@@ -1,12 +1,12 @@
 #include "ByteSink.h"
 
-#include "Errors.h"
+#include "FileErrors.h"
 
 #include <cerrno>
 
 #include <unistd.h>
 
-namespace raster
+namespace files
 {
 
 namespace
@@ -72,4 +72,4 @@ void WriteAllAt(int fd, const void *data, std::size_t size, std::uint64_t offset
     }
 }
 
-} // namespace raster
+} // namespace files

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace raster
+namespace files
 {
 
 // Part of an open file, mapped read-only so that a reader that needs a few bytes of every row, many
@@ -40,4 +40,4 @@ class MappedFile
     std::size_t m_bytes;
 };
 
-} // namespace raster
+} // namespace files

@@ -1,6 +1,6 @@
 #include "TemporaryFile.h"
 
-#include "Errors.h"
+#include "FileErrors.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace raster
+namespace files
 {
 
 namespace
@@ -171,4 +171,4 @@ void TemporaryFile::Publish(const std::string &target)
     m_name.clear();
 }
 
-} // namespace raster
+} // namespace files

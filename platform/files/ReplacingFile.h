@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-namespace raster
+#include <sys/stat.h>
+
+namespace files
 {
 
 // A file that replaces fileName only once it is complete. Its bytes go to a new file in the same
@@ -49,6 +51,12 @@ class ReplacingFile
   private:
     enum class Way { Replace, InPlace, Direct };
 
+    // Whether a file is at the name to replace (m_target, once a link is followed), and its status.
+    bool FindTarget(Link link, struct stat &status);
+    // A name that is not a regular file is written as it is.
+    void OpenDirect();
+    // The new file takes the old one's owners and permissions, or the old file is rewritten in place.
+    void KeepOwnersAndMode(const struct stat &status, Link link);
     void StageInPlace(int folderCode);
     void CopyOverTarget();
 
@@ -64,4 +72,4 @@ class ReplacingFile
 // then.
 void ReplaceFile(const std::string &fileName, const std::function<void(ByteSink &)> &write);
 
-} // namespace raster
+} // namespace files

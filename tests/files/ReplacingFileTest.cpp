@@ -1,6 +1,6 @@
 #include "ReplacingFile.h"
 #include "ByteSink.h"
-#include "Errors.h"
+#include "FileErrors.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +30,10 @@ const std::vector<std::uint8_t> kOld(5000, 'o');
 const std::vector<std::uint8_t> kNew(300000, 'n');
 
 void Replace(const std::string &name, const std::vector<std::uint8_t> &bytes,
-             raster::ReplacingFile::Link link = raster::ReplacingFile::Link::Follow)
+             files::ReplacingFile::Link link = files::ReplacingFile::Link::Follow)
 {
-    raster::ReplacingFile file(name, link);
-    raster::FileSink sink(file.Descriptor());
+    files::ReplacingFile file(name, link);
+    files::FileSink sink(file.Descriptor());
     sink.Write(bytes.data(), bytes.size());
     sink.Flush();
     file.Commit();
@@ -54,7 +54,7 @@ int CodeOf(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const raster::Error &error) {
+    } catch (const files::Error &error) {
         return error.Code();
     } catch (...) {
         return -1;
@@ -103,8 +103,8 @@ TEST(ReplacingFile, TheNewFileHasNoNameUntilItIsComplete)
     const std::string name = folder.File("page.bmp");
     bmptest::WriteBytes(name, kOld);
     {
-        raster::ReplacingFile file(name);
-        raster::FileSink sink(file.Descriptor());
+        files::ReplacingFile file(name);
+        files::FileSink sink(file.Descriptor());
         sink.Write(kNew.data(), kNew.size());
         sink.Flush();
         // A process killed now would leave exactly this.
@@ -117,8 +117,8 @@ TEST(ReplacingFile, TheNewFileHasNoNameUntilItIsComplete)
 
     // A write never committed leaves nothing either.
     {
-        raster::ReplacingFile file(folder.File("never.bmp"));
-        raster::FileSink sink(file.Descriptor());
+        files::ReplacingFile file(folder.File("never.bmp"));
+        files::FileSink sink(file.Descriptor());
         sink.Write(kNew.data(), kNew.size());
         sink.Flush();
     }
@@ -172,7 +172,7 @@ TEST(ReplacingFile, ALinkToNothingIsReplacedNotFollowed)
     const std::string link = folder.File("0.bmp");
     const std::string pointed = elsewhere.File("made here.bmp");
     fs::create_symlink(pointed, link);
-    Replace(link, kNew, raster::ReplacingFile::Link::Follow);
+    Replace(link, kNew, files::ReplacingFile::Link::Follow);
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(bmptest::ReadBytes(link), kNew);
     EXPECT_FALSE(fs::exists(pointed));
@@ -219,7 +219,7 @@ TEST(ReplacingFile, AFileWithOtherLinksIsRewrittenInPlace)
 
     // A caller that has links replaced (the view's write-back over the working file) changes no other
     // name's bytes.
-    Replace(name, kOld, raster::ReplacingFile::Link::Replace);
+    Replace(name, kOld, files::ReplacingFile::Link::Replace);
     EXPECT_NE(StatusOf(name).st_ino, inode);
     EXPECT_EQ(bmptest::ReadBytes(name), kOld);
     EXPECT_EQ(bmptest::ReadBytes(other), kNew);
