@@ -485,7 +485,8 @@ void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const Reduced
     if (rect.width <= 0 || rect.height <= 0 || format.width != grid.SourceWidth() ||
         format.height != grid.SourceHeight())
         return;
-    const bool grey = target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format);
+    // Greys are summed once whichever layout they are stored in.
+    const bool grey = HasOnlyGreys(format);
     // Sums of up to 257 bytes fit the fast path's 16 bits.
     const bool blocks = path == RegionPath::Fastest && grid.SourceWidth() % grid.TargetWidth() == 0 &&
                         grid.SourceHeight() % grid.TargetHeight() == 0 &&
