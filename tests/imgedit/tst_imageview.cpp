@@ -279,15 +279,23 @@ class ImageViewTest : public QObject
         const QImage rendered = viewshot::DrawnViewport(view);
         QVERIFY(!rendered.isNull());
 
+        // The window gets its pixels once the updates the tiles asked for are painted.
         const QPoint at = view->viewport()->mapTo(view->window(), QPoint(0, 0));
-        const QImage painted = view->screen()
-                                   ->grabWindow(view->window()->winId(), at.x(), at.y(),
-                                                view->viewport()->width(), view->viewport()->height())
-                                   .toImage()
-                                   .convertToFormat(QImage::Format_RGB32);
+        const QRect page = view->PageRect();
+        QImage painted;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                painted = view->screen()
+                              ->grabWindow(view->window()->winId(), at.x(), at.y(), view->viewport()->width(),
+                                           view->viewport()->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+                return painted.size() != rendered.size() || painted.copy(page) == rendered.copy(page);
+            },
+            30000);
         if (painted.size() != rendered.size())
             QSKIP("the platform grabs a scaled window at other than its device pixels");
-        const QRect page = view->PageRect();
+        QVERIFY2(arrived, "the page never reached the window");
         QVERIFY(page.width() < rendered.width() && page.height() < rendered.height());
         const QRgb background = view->viewport()->palette().color(QPalette::Dark).rgb();
         for (int y = 0; y < painted.height(); ++y)
