@@ -2,6 +2,8 @@
 //   show        Display of a scan just written, until every visible device pixel is painted from the
 //               file, at 150 to 1200 dpi in 1, 8 and 24 bits; floor: read the part of the file the view
 //               shows once, a row's slice at a time, and fill a buffer of the visible device pixels once.
+//   repaint     the shown screen painted again from the tiles the view holds, through the same widget
+//               path: the part of show that is painting and handing the pixels to the window.
 //   turn        F4, until the turned view is painted again (median of the four quarter turns).
 //   busy        the longest the GUI thread spent on one event or call while showing, scrolling to the
 //               page's end and back with the keys, and turning: against a frame's 50 ms budget.
@@ -226,7 +228,7 @@ void ShowTimings(const bench::ScanRecipe &recipe, const std::string &working, in
     const QSize deviceView(qRound(view->viewport()->width() * ratio),
                            qRound(view->viewport()->height() * ratio));
 
-    std::vector<double> floors, shows, turns;
+    std::vector<double> floors, shows, repaints, turns;
     App()->TakeLongestMs();
     std::size_t held = 0;
     for (int run = 0; run < runs; ++run) {
@@ -239,6 +241,11 @@ void ShowTimings(const bench::ScanRecipe &recipe, const std::string &working, in
         UntilDrawn(view);
         shows.push_back(Ms(timer));
         held = std::max(held, view->HeldBytes());
+        // The same screen painted again from the tiles now held: what painting and handing the
+        // window's pixels on costs, without any drawing from the file.
+        timer.restart();
+        OnGuiThread([&] { view->viewport()->repaint(); });
+        repaints.push_back(Ms(timer));
     }
     // Scrolling to the end of the page and back with the keys, then each quarter turn.
     for (const int key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home}) {
@@ -262,6 +269,7 @@ void ShowTimings(const bench::ScanRecipe &recipe, const std::string &working, in
     const double bound = 2.0 * (screen.width() * ratio) * (screen.height() * ratio) * 4 + double(16 << 20);
     const double floor = Median(floors);
     Row(recipe.Name(), ratio, "show", floor, Median(shows));
+    Row(recipe.Name(), ratio, "repaint", floor, Median(repaints));
     Row(recipe.Name(), ratio, "turn", floor, Median(turns));
     Row(recipe.Name(), ratio, "busy", 50.0, busy);
     Row(recipe.Name(), ratio, "held MB", bound / double(1 << 20), double(held) / double(1 << 20));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -52,7 +53,9 @@ ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setBackgroundRole(QPalette::Dark);
-    viewport()->setAutoFillBackground(true);
+    // Every exposed pixel is painted once, by the page or by the background around it, never a
+    // background first and the page over it.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("影像檢視"));
     UpdateDescription();
     m_renderer = std::make_unique<TileRenderer>([this](DrawnTile tile) {
@@ -260,38 +263,51 @@ void ImageView::scrollContentsBy(int dx, int dy)
 
 void ImageView::paintEvent(QPaintEvent *event)
 {
-    if (!m_page)
-        return;
-    if (const double ratio = viewport()->devicePixelRatioF(); ratio != m_ratio) {
+    QPainter painter(viewport());
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    bool shown = m_page != nullptr;
+    if (shown && viewport()->devicePixelRatioF() != m_ratio) {
         try {
-            UsePixelRatio(ratio);
+            UsePixelRatio(viewport()->devicePixelRatioF());
         } catch (const std::bad_alloc &) {
-            return;
+            shown = false;
         }
     }
-    const QRect exposed =
-        QRectF(QPointF(event->rect().topLeft()) * m_ratio, QSizeF(event->rect().size()) * m_ratio)
-            .toAlignedRect();
-    QPainter painter(viewport());
+    if (!shown) {
+        painter.fillRect(event->rect(), background);
+        return;
+    }
     // Tiles are placed by device pixel: with the painter's own scale undone they are copied, not scaled.
     painter.setWorldTransform(QTransform::fromScale(1.0 / m_ratio, 1.0 / m_ratio));
     const std::vector<VisibleTile> tiles = VisibleTiles();
-    bool drawn = true;
-    for (const VisibleTile &tile : tiles) {
-        if (!tile.at.intersects(exposed)) {
-            drawn = drawn && m_tiles.Contains(tile.key);
-        } else if (const QImage *image = m_tiles.Find(tile.key, m_orientation.QuarterTurns())) {
-            painter.drawImage(tile.at.topLeft(), *image);
-        } else {
-            drawn = false;
+    // One exposed rectangle at a time: clipped to a rectangle a tile is copied row by row, while clipped
+    // to a region of several it would be blended span by span, many times slower.
+    for (const QRect &rect : event->region()) {
+        const QRect exposed =
+            QRectF(QPointF(rect.topLeft()) * m_ratio, QSizeF(rect.size()) * m_ratio).toAlignedRect();
+        painter.setClipRect(exposed);
+        QRegion unpainted(exposed);
+        for (const VisibleTile &tile : tiles) {
+            if (!tile.at.intersects(exposed))
+                continue;
+            if (const QImage *image = m_tiles.Find(tile.key, m_orientation.QuarterTurns())) {
+                painter.drawImage(tile.at.topLeft(), *image);
+                unpainted -= tile.at;
+            }
         }
+        // Around the page, and where its tiles are still being drawn.
+        for (const QRect &part : unpainted)
+            painter.fillRect(part, background);
     }
+    const bool drawn =
+        std::ranges::all_of(tiles, [this](const VisibleTile &tile) { return m_tiles.Contains(tile.key); });
     m_drawn = drawn;
     RequestMissing(tiles);
 }
 
 void ImageView::TileArrived(DrawnTile tile)
 {
+    m_renderer->Taken(tile.page.get(), tile.key);
     if (tile.page != m_page)
         return;
     const QSize upright = DeviceSize();

@@ -42,9 +42,7 @@ class RowsAsSlices final : public raster::RowSlices
 } // namespace
 
 TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int deviceHeight)
-    : file(std::move(shownFile)),
-      grid(file->Format().width, file->Format().height, deviceWidth, deviceHeight),
-      grey(raster::HasOnlyGreys(file->Format()))
+    : file(std::move(shownFile)), grid(file->Format().width, file->Format().height, deviceWidth, deviceHeight)
 {
 }
 
@@ -70,15 +68,24 @@ void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<Til
 {
     {
         const std::lock_guard lock(m_mutex);
-        // The tiles being drawn now arrive anyway.
+        // The tiles being drawn now, and those on their way to the view, arrive anyway.
         std::erase_if(jobs, [this, &page](const TileJob &job) {
-            return std::find(m_drawing.begin(), m_drawing.end(), std::pair{page.get(), job.key}) !=
-                   m_drawing.end();
+            const std::pair tile{page.get(), job.key};
+            return std::ranges::find(m_drawing, tile) != m_drawing.end() ||
+                   std::ranges::find(m_delivered, tile) != m_delivered.end();
         });
+        std::erase_if(m_delivered, [&page](const auto &tile) { return tile.first != page.get(); });
         m_page = std::move(page);
         m_jobs = std::move(jobs);
     }
     m_wake.notify_all();
+}
+
+void TileRenderer::Taken(const TiledPage *page, const TileCache::Key &key)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto it = std::ranges::find(m_delivered, std::pair{page, key}); it != m_delivered.end())
+        m_delivered.erase(it);
 }
 
 DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const TileJob &job,
@@ -86,13 +93,13 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
 {
     DrawnTile tile{page, job.key, {}, {}};
     const QRect &area = job.upright;
-    QImage image(area.size(), page->grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    // Drawn as the screen's own pixels, so that painting a tile is a copy however often it is painted.
+    QImage image(area.size(), QImage::Format_RGB32);
     if (image.isNull()) {
         tile.failure = QStringLiteral("記憶體不足");
         return tile;
     }
     const raster::DibFormat &format = page->file->Format();
-    const auto layout = page->grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32;
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());
     int done = 0;
     try {
@@ -101,23 +108,19 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
             std::unique_ptr<RowsAsSlices> ordered;
             if (!slices)
                 ordered = std::make_unique<RowsAsSlices>(page->file->Rows());
-            raster::ReadReducedRegion(slices ? *slices : *ordered, format, page->grid,
-                                      {area.x(), area.y() + done, area.width(), rows},
-                                      {image.scanLine(done), stride, area.width(), rows, layout});
+            raster::ReadReducedRegion(
+                slices ? *slices : *ordered, format, page->grid,
+                {area.x(), area.y() + done, area.width(), rows},
+                {image.scanLine(done), stride, area.width(), rows, raster::ReducedPixels::Bgrx32});
         }
     } catch (const raster::Error &error) {
         tile.failure = ReadFailureReason(error);
     } catch (const std::bad_alloc &) {
         tile.failure = QStringLiteral("記憶體不足");
     }
-    for (int y = done; y < area.height(); ++y) {
-        if (page->grey)
-            std::memset(image.scanLine(y), qGray(kUnread), static_cast<std::size_t>(area.width()));
-        else
-            std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), area.width(), kUnread);
-    }
-    // Held as the screen's own pixels, so that painting a tile is a copy however often it is painted.
-    tile.upright = page->grey ? image.convertToFormat(QImage::Format_RGB32) : std::move(image);
+    for (int y = done; y < area.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), area.width(), kUnread);
+    tile.upright = std::move(image);
     return tile;
 }
 
@@ -146,9 +149,14 @@ void TileRenderer::Run(std::stop_token stop)
                 // Drawn row by row instead, where the failure is met again and reported.
             }
         }
-        m_deliver(Draw(page, job, slices));
+        DrawnTile tile = Draw(page, job, slices);
         lock.lock();
-        m_drawing.erase(std::find(m_drawing.begin(), m_drawing.end(), drawing));
+        // Marked delivered before it is handed over, so that the view cannot take it first.
+        m_drawing.erase(std::ranges::find(m_drawing, drawing));
+        m_delivered.push_back(drawing);
+        lock.unlock();
+        m_deliver(std::move(tile));
+        lock.lock();
         if (m_jobs.empty()) {
             // Nothing more to draw: a file the view has moved on from is closed, not kept open here.
             lock.unlock();

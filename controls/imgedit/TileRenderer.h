@@ -28,7 +28,6 @@ struct TiledPage {
 
     std::shared_ptr<ShownFile> file;
     raster::ReducedGrid grid;
-    bool grey;
     std::uint64_t generation = 0;
 };
 
@@ -59,7 +58,10 @@ class TileRenderer
     TileRenderer &operator=(const TileRenderer &) = delete;
 
     // Draws these tiles of the page in order, after the one being drawn, instead of any still waiting.
+    // A tile being drawn, or drawn and not yet taken, is not drawn again.
     void Request(std::shared_ptr<const TiledPage> page, std::deque<TileJob> jobs);
+    // The view has the tile it was delivered: asked for again, it is drawn again.
+    void Taken(const TiledPage *page, const TileCache::Key &key);
 
     // One tile, drawn here and now: what the thread does with each job.
     static DrawnTile Draw(const std::shared_ptr<const TiledPage> &page, const TileJob &job,
@@ -73,8 +75,9 @@ class TileRenderer
     std::condition_variable_any m_wake;
     std::shared_ptr<const TiledPage> m_page;
     std::deque<TileJob> m_jobs;
-    // The tiles being drawn now, each of its page.
+    // The tiles being drawn now, and those delivered that the view has not taken yet, each of its page.
     std::vector<std::pair<const TiledPage *, TileCache::Key>> m_drawing;
+    std::vector<std::pair<const TiledPage *, TileCache::Key>> m_delivered;
     std::vector<std::jthread> m_threads;
 };
 

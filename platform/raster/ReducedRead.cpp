@@ -380,7 +380,8 @@ void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const Reduce
     }
 }
 
-template <std::size_t Channels>
+// Sum holds a target pixel's weighted sum: 255 times both axes' totals.
+template <std::size_t Channels, class Sum>
 void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, const TargetRect &rect,
                   const ReducedTarget &target)
 {
@@ -400,53 +401,46 @@ void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid 
     const int endRow = bottomUp ? format.StorageRow(firstLine.first) + 1 : lastLine.first + lastLine.count;
     SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
 
+    // Each target row adds up its lines' slices column by column first, by the lines' weights, which
+    // vectorises; then each target pixel weighs the column sums it covers. The sums are the same
+    // integers as adding each line across first, and each line is read once more at most where two
+    // target rows share it.
     RowExpander<Channels> expander(format);
-    const std::size_t values = static_cast<std::size_t>(rect.width) * Channels;
-    std::vector<std::uint32_t> horizontal(values);
-    std::vector<std::uint64_t> sums(values);
-    int horizontalLine = -1;
-    const auto sumAcross = [&](int line) {
-        if (line == horizontalLine)
-            return;
-        const std::uint8_t *in = expander.Expand(blocks.Row(format.StorageRow(line)), sliceEnd - sliceFirst);
-        for (int t = 0; t < rect.width; ++t) {
-            const ReducedGrid::Axis::Span &span = across.spans[static_cast<std::size_t>(rect.x + t)];
-            const std::uint32_t *weight = across.weights.data() + span.weights;
-            const std::uint8_t *pixel = in + static_cast<std::size_t>(span.first - sliceFirst) * Channels;
-            std::array<std::uint32_t, Channels> sum{};
-            for (int k = 0; k < span.count; ++k, pixel += Channels)
-                for (std::size_t c = 0; c < Channels; ++c)
-                    sum[c] += weight[k] * pixel[c];
-            std::copy_n(sum.data(), Channels, horizontal.data() + static_cast<std::size_t>(t) * Channels);
-        }
-        horizontalLine = line;
-    };
+    const int sliceWidth = sliceEnd - sliceFirst;
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(sliceWidth) * Channels);
 
     // Whole blocks are rounded as ReadReduced rounds them, in integers; other areas as its weighted path.
     const bool wholeBlocks =
         grid.SourceWidth() % grid.TargetWidth() == 0 && grid.SourceHeight() % grid.TargetHeight() == 0;
-    const std::uint64_t blockPixels = std::uint64_t{across.total} * down.total;
+    const Sum blockPixels = Sum{across.total} * down.total;
     const double scale = 1.0 / (double(across.total) * double(down.total));
     for (int i = 0; i < rect.height; ++i) {
         // Target rows are made in the order that asks for source rows in storage order.
         const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
         const ReducedGrid::Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
-        std::fill(sums.begin(), sums.end(), std::uint64_t{0});
+        std::fill(columns.begin(), columns.end(), std::uint32_t{0});
         for (int k = 0; k < span.count; ++k) {
             const int step = bottomUp ? span.count - 1 - k : k;
-            sumAcross(span.first + step);
-            const std::uint64_t weight = down.weights[span.weights + static_cast<std::size_t>(step)];
-            for (std::size_t v = 0; v < values; ++v)
-                sums[v] += weight * horizontal[v];
+            const std::uint8_t *in =
+                expander.Expand(blocks.Row(format.StorageRow(span.first + step)), sliceWidth);
+            const std::uint32_t weight = down.weights[span.weights + static_cast<std::size_t>(step)];
+            for (std::size_t v = 0; v < columns.size(); ++v)
+                columns[v] += weight * in[v];
         }
         std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
         for (int x = 0; x < rect.width; ++x) {
+            const ReducedGrid::Axis::Span &cover = across.spans[static_cast<std::size_t>(rect.x + x)];
+            const std::uint32_t *weight = across.weights.data() + cover.weights;
+            const std::uint32_t *column =
+                columns.data() + static_cast<std::size_t>(cover.first - sliceFirst) * Channels;
+            std::array<Sum, Channels> sum{};
+            for (int k = 0; k < cover.count; ++k, column += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += Sum{weight[k]} * column[c];
             std::array<std::uint8_t, Channels> mean{};
-            for (std::size_t c = 0; c < Channels; ++c) {
-                const std::uint64_t sum = sums[static_cast<std::size_t>(x) * Channels + c];
-                mean[c] = wholeBlocks ? static_cast<std::uint8_t>((sum + blockPixels / 2) / blockPixels)
-                                      : static_cast<std::uint8_t>(double(sum) * scale + 0.5);
-            }
+            for (std::size_t c = 0; c < Channels; ++c)
+                mean[c] = wholeBlocks ? static_cast<std::uint8_t>((sum[c] + blockPixels / 2) / blockPixels)
+                                      : static_cast<std::uint8_t>(double(sum[c]) * scale + 0.5);
             StoreMeans<Channels>(target, out, x, mean);
         }
     }
@@ -485,7 +479,8 @@ void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const Reduced
     if (rect.width <= 0 || rect.height <= 0 || format.width != grid.SourceWidth() ||
         format.height != grid.SourceHeight())
         return;
-    const bool grey = target.layout == ReducedPixels::Grey8 && HasOnlyGreys(format);
+    // Greys are summed once whichever layout they are stored in.
+    const bool grey = HasOnlyGreys(format);
     // Sums of up to 257 bytes fit the fast path's 16 bits.
     const bool blocks = path == RegionPath::Fastest && grid.SourceWidth() % grid.TargetWidth() == 0 &&
                         grid.SourceHeight() % grid.TargetHeight() == 0 &&
@@ -496,10 +491,13 @@ void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const Reduced
         ReduceRegionBlocks<1>(slices, format, grid, rect, target);
     else if (blocks)
         ReduceRegionBlocks<3>(slices, format, grid, rect, target);
-    else if (grey)
-        ReduceRegion<1>(slices, format, grid, rect, target);
+    // A pixel's sum fits 32 bits unless both axes' steps are large and prime to each other.
+    else if (255 * std::uint64_t{grid.Across().total} * grid.Down().total <= UINT32_MAX)
+        grey ? ReduceRegion<1, std::uint32_t>(slices, format, grid, rect, target)
+             : ReduceRegion<3, std::uint32_t>(slices, format, grid, rect, target);
     else
-        ReduceRegion<3>(slices, format, grid, rect, target);
+        grey ? ReduceRegion<1, std::uint64_t>(slices, format, grid, rect, target)
+             : ReduceRegion<3, std::uint64_t>(slices, format, grid, rect, target);
 }
 
 bool HasOnlyGreys(const DibFormat &format)

@@ -265,6 +265,51 @@ class ImageViewTest : public QObject
         QVERIFY(most > 0);
     }
 
+    // What reaches the window, not a fresh rendering of the view: each pixel is painted once, by the
+    // page or by the background, so a smaller page after a larger one must leave nothing of it behind.
+    void aSmallerPageLeavesNothingOfTheLastOneAroundIt()
+    {
+        QVERIFY(Jumble(900, 700, QImage::Format_RGB888).save(Path("large.bmp")));
+        QVERIFY(Jumble(120, 90, QImage::Format_RGB888).save(Path("small.bmp")));
+        ShownPage shown(Path("large.bmp"), QSize(300, 240));
+        imgedit::ImageView *view = shown.view;
+        QVERIFY(!viewshot::DrawnViewport(view).isNull());
+        Invoke(shown.control, DispId::Image, InvokeKind::PropertyPut, {Variant::BStr(Path("small.bmp"))});
+        QCOMPARE(Invoke(shown.control, DispId::Display, InvokeKind::Method), S_OK);
+        const QImage rendered = viewshot::DrawnViewport(view);
+        QVERIFY(!rendered.isNull());
+
+        // The window gets its pixels once the updates the tiles asked for are painted.
+        const QPoint at = view->viewport()->mapTo(view->window(), QPoint(0, 0));
+        const QRect page = view->PageRect();
+        QImage painted;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                painted = view->screen()
+                              ->grabWindow(view->window()->winId(), at.x(), at.y(), view->viewport()->width(),
+                                           view->viewport()->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+                return painted.size() != rendered.size() || painted.copy(page) == rendered.copy(page);
+            },
+            30000);
+        if (painted.size() != rendered.size())
+            QSKIP("the platform grabs a scaled window at other than its device pixels");
+        QVERIFY2(arrived, "the page never reached the window");
+        QVERIFY(page.width() < rendered.width() && page.height() < rendered.height());
+        const QRgb background = view->viewport()->palette().color(QPalette::Dark).rgb();
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb expected = page.contains(x, y) ? rendered.pixel(x, y) : background;
+                if (painted.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("device pixel %1, %2 is %3, not %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(painted.pixel(x, y), 8, 16)
+                                         .arg(expected, 8, 16)));
+            }
+    }
+
     void fileCutShortUnderTheViewShowsWhatItCanAndSaysSoOnce()
     {
         const QImage file = Jumble(300, 1600, QImage::Format_Grayscale8);

@@ -194,6 +194,32 @@ TEST(ReadReduced, PartsFilledOneByOneMakeTheWhole)
         }
 }
 
+// A scan whose size shares no factor with its size on screen, either way, as a large page at an odd
+// screen density can: the weighted sum of a nearly white target pixel then outgrows 32 bits, and must
+// still come out as the mean.
+TEST(ReadReduced, APixelWhoseWeightedSumOutgrows32BitsIsStillTheMean)
+{
+    const int side = 4111, width = 3, height = 2; // 255 * 4111 * 4111 > 2^32
+    raster::Dib dib = Jumble(side, side, 8, raster::RowOrder::BottomUp, Greys(256));
+    // White paper with a speck of ink every few rows.
+    for (std::size_t i = 0; i < dib.SizeInBytes(); ++i)
+        dib.Bits()[i] = i % 4999 == 0 ? 0 : 255;
+    std::vector<std::uint8_t> whole(width * height);
+    raster::DibRows rows(dib);
+    raster::ReadReduced(rows, dib.Format(), {whole.data(), width, width, height, ReducedPixels::Grey8});
+    const std::vector<double> means = ReferenceMeans(dib, width, height, 0);
+    const raster::ReducedGrid grid(side, side, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(y * width + x);
+            EXPECT_LE(std::abs(whole[i] - means[i]), 0.51) << x << "," << y;
+            std::uint8_t part = 0;
+            raster::ReadReducedRegion(*rows.Slices(), dib.Format(), grid, {x, y, 1, 1},
+                                      {&part, 1, 1, 1, ReducedPixels::Grey8}, raster::RegionPath::Plain);
+            EXPECT_EQ(part, whole[i]) << x << "," << y;
+        }
+}
+
 TEST(ReadReduced, AHairlineOfLineartBecomesGreyAtHalfSize)
 {
     DibFormat format;
