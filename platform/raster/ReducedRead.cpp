@@ -153,6 +153,24 @@ void StoreMeans(const ReducedTarget &target, std::uint8_t *row, int x,
     }
 }
 
+// Turns a row of column sums into `width` target pixels, each the mean of `across` columns' sums, looked
+// up in `means` (indexed by a block's sum).
+template <std::size_t Channels, class Sum>
+void StoreBlockMeans(const Sum *block, int across, int width, const std::vector<std::uint8_t> &means,
+                     const ReducedTarget &target, std::uint8_t *out)
+{
+    for (int x = 0; x < width; ++x) {
+        std::array<std::size_t, Channels> sum{};
+        for (int k = 0; k < across; ++k, block += Channels)
+            for (std::size_t c = 0; c < Channels; ++c)
+                sum[c] += block[c];
+        std::array<std::uint8_t, Channels> mean{};
+        for (std::size_t c = 0; c < Channels; ++c)
+            mean[c] = means[sum[c]];
+        StoreMeans<Channels>(target, out, x, mean);
+    }
+}
+
 // The common case of a source exactly k times the target across and m times down: every target pixel is
 // the plain mean of a k x m block. Whole source rows are added first, which vectorises, and the block
 // sums are turned into means through a table.
@@ -180,23 +198,14 @@ void ReduceBlocks(RowSource &rows, const DibFormat &format, const ReducedTarget 
                 columns[v] = static_cast<Sum>(columns[v] + in[v]);
         }
         std::uint8_t *out = target.pixels + target.stride * std::size_t(ty);
-        const Sum *block = columns.data();
-        if (Channels == 1 && across == 2 && target.layout == ReducedPixels::Grey8) {
+        if (const Sum *block = columns.data();
+            Channels == 1 && across == 2 && target.layout == ReducedPixels::Grey8) {
             // Half size in grey, the view's everyday case: a pair of sums a pixel, looked up in the table.
             for (int x = 0; x < target.width; ++x)
                 out[x] = means[std::size_t(block[2 * x]) + block[2 * x + 1]];
             continue;
         }
-        for (int x = 0; x < target.width; ++x) {
-            std::array<std::size_t, Channels> sum{};
-            for (int k = 0; k < across; ++k, block += Channels)
-                for (std::size_t c = 0; c < Channels; ++c)
-                    sum[c] += block[c];
-            std::array<std::uint8_t, Channels> mean{};
-            for (std::size_t c = 0; c < Channels; ++c)
-                mean[c] = means[sum[c]];
-            StoreMeans<Channels>(target, out, x, mean);
-        }
+        StoreBlockMeans<Channels>(columns.data(), across, target.width, means, target, out);
     }
 }
 
@@ -366,17 +375,7 @@ void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const Reduce
             for (std::size_t v = 0; v < values; ++v)
                 columns[v] = static_cast<std::uint16_t>(columns[v] + in[v]);
         }
-        const std::uint16_t *block = columns.data();
-        for (int x = 0; x < rect.width; ++x) {
-            std::array<std::size_t, Channels> sum{};
-            for (int k = 0; k < across; ++k, block += Channels)
-                for (std::size_t c = 0; c < Channels; ++c)
-                    sum[c] += block[c];
-            std::array<std::uint8_t, Channels> mean{};
-            for (std::size_t c = 0; c < Channels; ++c)
-                mean[c] = means[sum[c]];
-            StoreMeans<Channels>(target, out, x, mean);
-        }
+        StoreBlockMeans<Channels>(columns.data(), across, rect.width, means, target, out);
     }
 }
 
