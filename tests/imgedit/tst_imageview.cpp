@@ -312,7 +312,9 @@ class ImageViewTest : public QObject
 
     void fileCutShortUnderTheViewShowsWhatItCanAndSaysSoOnce()
     {
-        const QImage file = Jumble(300, 1600, QImage::Format_Grayscale8);
+        // Narrow enough that every tile of it fits the view's cache at any density: the top drawn before
+        // the cut must still be held when the view scrolls back to it.
+        const QImage file = Jumble(100, 1600, QImage::Format_Grayscale8);
         QVERIFY(file.save(Path("cut.bmp")));
         ShownPage shown(Path("cut.bmp"), QSize(340, 200), 100.0f);
         imgedit::ImageView *view = shown.view;
@@ -321,7 +323,7 @@ class ImageViewTest : public QObject
         QVERIFY(view->ReadFailure().isEmpty());
 
         // Another program cuts the file to its first few hundred rows, stored last (a bottom-up file).
-        QVERIFY(QFile::resize(Path("cut.bmp"), 1078 + 300 * 400));
+        QVERIFY(QFile::resize(Path("cut.bmp"), 1078 + 100 * 400));
         for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_End}) {
             QTest::keyClick(view, key);
             QVERIFY(!viewshot::DrawnViewport(view).isNull());
@@ -337,8 +339,8 @@ class ImageViewTest : public QObject
         // What the file still holds is drawn from it: its last stored rows are the page's bottom.
         const QImage bottom = viewshot::DrawnPage(view);
         if (ratio == 1.0)
-            QCOMPARE(bottom.copy(0, bottom.height() - 100, 300, 100),
-                     Turned(file, 0).copy(0, file.height() - 100, 300, 100));
+            QCOMPARE(bottom.copy(0, bottom.height() - 100, 100, 100),
+                     Turned(file, 0).copy(0, file.height() - 100, 100, 100));
         // And the top, drawn before the cut, scrolls back as it was, below the message.
         QTest::keyClick(view, Qt::Key_Home);
         const int below = int(std::lround((view->findChild<QLabel *>()->height() + 1) * ratio));
