@@ -93,6 +93,9 @@ void WriteAsTheScanDoes(const raster::Dib &scan, const std::string &fileName)
     for (int y = 0; y < scan.Height(); ++y)
         sink.Write(scan.ScanLine(y), scan.Stride());
     sink.Flush();
+    // On the disk, as the scan leaves its page: else the write-back runs while the system still writes
+    // the scan out.
+    fdatasync(fd);
     close(fd);
 }
 
