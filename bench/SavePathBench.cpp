@@ -1,7 +1,8 @@
 // The save command after its dialog, through the main window: the view written back over the working
 // file, the page fitted from it and given to the holder, and the page written; on A4 scans from 150 to
-// 1200 dpi, upright and after a quarter turn, from a working file as the scan writes it and from one a
-// write-back wrote (the next copy of the same view). Each is set against a floor program that does
+// 1200 dpi, upright and after a quarter turn, from a working file as the scan writes it, from one a
+// write-back wrote (the next copy of the same view) and from one another program wrote bottom row
+// first. Each is set against a floor program that does
 // the least I/O a write-back must: read the scan, write it back once, write the page, each write made
 // durable as the command's are. Also reports the longest time the window's thread went without a turn
 // of its event loop. Reports medians; asserts nothing.
@@ -17,6 +18,7 @@
 #include "ByteSink.h"
 #include "MemoryReuse.h"
 #include "ProgramFolder.h"
+#include "TurnedCopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,17 +86,32 @@ void WriteAsTheScanDoes(const raster::Dib &scan, const std::string &fileName)
     raster::DibFormat format = scan.Format();
     format.order = raster::RowOrder::TopDown;
     files::MemorySink headers;
-    raster::WriteBitmapHeaders(format, {raster::RowOrder::TopDown, true}, headers);
+    raster::WriteBitmapHeaders(format, raster::kWorkingFileStyle, headers);
     const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     files::FileSink sink(fd);
     sink.Write(headers.Bytes().data(), headers.Bytes().size());
     for (int y = 0; y < scan.Height(); ++y)
         sink.Write(scan.ScanLine(y), scan.Stride());
     sink.Flush();
+    // On the disk, as the scan leaves its page: else the write-back runs while the system still writes
+    // the scan out.
+    fdatasync(fd);
     close(fd);
 }
 
-enum class Start { AsScanned, AsWrittenBack };
+enum class Start { AsScanned, AsWrittenBack, BottomUp };
+
+const char *StartName(Start start)
+{
+    switch (start) {
+    case Start::AsScanned:
+        return "as scanned";
+    case Start::AsWrittenBack:
+        return "written back";
+    default:
+        return "bottom-up";
+    }
+}
 
 } // namespace
 
@@ -129,12 +146,16 @@ int main(int argc, char **argv)
             continue;
         const auto scan = std::make_shared<raster::Dib>(bench::MakeScan(recipe));
         const raster::Bitmap bitmap(scan);
-        for (const Start start : {Start::AsScanned, Start::AsWrittenBack}) {
+        for (const Start start : {Start::AsScanned, Start::AsWrittenBack, Start::BottomUp}) {
             for (const int quarterTurns : {0, 1}) {
                 std::vector<double> floors, saves, stalls;
                 for (int run = 0; run < runs; ++run) {
                     if (start == Start::AsScanned)
                         WriteAsTheScanDoes(*scan, workingName);
+                    else if (start == Start::AsWrittenBack)
+                        raster::WriteTurnedBitmap(
+                            [&scan] { return std::make_unique<raster::DibRows>(*scan); }, scan->Format(), 0,
+                            workingName);
                     else
                         raster::SaveBitmapToFile(bitmap, workingName);
                     raster::SaveBitmapToFile(bitmap, floorScan);
@@ -157,8 +178,8 @@ int main(int argc, char **argv)
                 }
                 const double floorMs = Median(floors), saveMs = Median(saves);
                 std::printf("%-22s %-13s %-5s %10.1f %10.1f %7.2f %11.1f ms\n", recipe.Name().c_str(),
-                            start == Start::AsScanned ? "as scanned" : "written back",
-                            quarterTurns ? "90" : "none", floorMs, saveMs, saveMs / floorMs, Median(stalls));
+                            StartName(start), quarterTurns ? "90" : "none", floorMs, saveMs, saveMs / floorMs,
+                            Median(stalls));
                 std::fflush(stdout);
             }
         }

@@ -23,10 +23,6 @@ namespace scan
 namespace
 {
 
-// Qt's BMP writer, which wrote the pages before, counts every table entry as important; the field is
-// kept so, so that a page stays the file it was apart from its row order.
-constexpr raster::BmpHeaderStyle kPageStyle{raster::RowOrder::TopDown, true};
-
 QString ReasonFor(const raster::Error &error)
 {
     return QString::fromStdString(files::WriteFailureReason(error.Code()));
@@ -61,7 +57,7 @@ void PageFile::Begin(const raster::DibFormat &rows)
     }
     m_sink = std::make_unique<files::FileSink>(m_file->Descriptor());
     try {
-        raster::WriteBitmapHeaders(*m_format, kPageStyle, *m_sink);
+        raster::WriteBitmapHeaders(*m_format, raster::kWorkingFileStyle, *m_sink);
     } catch (const raster::Error &error) {
         FailWriting(error);
     }
@@ -92,7 +88,7 @@ void PageFile::Commit(const std::function<bool()> &stillWanted)
         m_sink->Flush();
         if (!m_heightKnown || m_rows != m_format->height) {
             m_format->height = m_rows;
-            raster::WriteBitmapHeadersAt(*m_format, kPageStyle, m_file->Descriptor());
+            raster::WriteBitmapHeadersAt(*m_format, raster::kWorkingFileStyle, m_file->Descriptor());
         }
     } catch (const raster::Error &error) {
         FailWriting(error);

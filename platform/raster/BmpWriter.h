@@ -35,6 +35,10 @@ struct BmpHeaderStyle {
     // mean the same to readers, but a file can be kept identical to one that other writers made.
     bool countImportantColours = false;
 };
+// The working page file's layout, which the scan writes and the write-back keeps: rows top first, as
+// a scanner delivers them, and every table entry counted. A page written back upright is then the very
+// file the scan left, so that a copy of an untouched scan need not write it again.
+constexpr BmpHeaderStyle kWorkingFileStyle{RowOrder::TopDown, true};
 void WriteBitmapHeaders(const DibFormat &format, const BmpHeaderStyle &style, files::ByteSink &sink);
 // Writes the headers over the start of the open file fd and returns where the rows begin: for a writer
 // that puts rows at their places in the file, or that learns the height only after the last row and

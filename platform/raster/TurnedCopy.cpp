@@ -182,7 +182,7 @@ class TurnedWriter
           m_stride(m_format.Stride()), m_rowBytes(PackedBytes(source.width, m_format.bitsPerPixel)),
           m_outRowBytes(PackedBytes(m_format.width, m_format.bitsPerPixel)), m_bandBytes(bandBytes)
     {
-        m_pixelOffset = WriteBitmapHeadersAt(m_format, {}, m_fd);
+        m_pixelOffset = WriteBitmapHeadersAt(m_format, kWorkingFileStyle, m_fd);
     }
 
     void Write()
@@ -198,8 +198,8 @@ class TurnedWriter
   private:
     std::uint64_t RowOffset(int line) const
     {
-        // The file holds the bottom line first.
-        return m_pixelOffset + std::uint64_t(m_format.height - 1 - line) * m_stride;
+        // The file holds the top line first.
+        return m_pixelOffset + std::uint64_t(line) * m_stride;
     }
 
     // Each source line is one line of the new file, as it is or turned end for end. A band of source
@@ -224,8 +224,8 @@ class TurnedWriter
             for (int i = 0; i < count; ++i) {
                 const int storage = first + i;
                 const int line = lineOf(storage);
-                // Rows of the band in the file's order: the lowest line of the band is the last row.
-                std::uint8_t *out = band.data() + std::size_t(count - 1 - (line - lowestLine)) * m_stride;
+                // Rows of the band in the file's order, its lowest line first.
+                std::uint8_t *out = band.data() + std::size_t(line - lowestLine) * m_stride;
                 const std::uint8_t *in = rows->Row(storage).bytes;
                 if (m_turns == 0 && m_source.bitsPerPixel == m_format.bitsPerPixel &&
                     m_format.bitsPerPixel <= 8) {
@@ -241,8 +241,7 @@ class TurnedWriter
                     Reverse(in, out);
                 }
             }
-            files::WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count),
-                              RowOffset(lowestLine + count - 1));
+            files::WriteAllAt(m_fd, band.data(), m_stride * std::size_t(count), RowOffset(lowestLine));
         }
     }
 
@@ -334,14 +333,14 @@ class TurnedWriter
         const bool storageRisesWithX = storageOf(0) <= storageOf(lines - 1);
         const int tiles = (lines + tileLines - 1) / tileLines;
 
-        // The file holds the bottom row first: stripes are made from the bottom up, so that it is
-        // written from its start to its end.
-        for (int end = outHeight; end > 0; end -= stripeRows) {
-            const int first = std::max(0, end - stripeRows);
+        // The file holds the top row first: stripes are made from the top down, so that it is written
+        // from its start to its end.
+        for (int first = 0; first < outHeight; first += stripeRows) {
+            const int end = std::min(outHeight, first + stripeRows);
             const auto [sliceStart, sliceOffset, sliceBytes] = SliceOf<Bits, OneQuarter>(first, end);
             // Every pixel of the stripe is spread from a tile; only the rows' padding is left to clear.
             ClearPadding(stripe.data(), end - first);
-            if (!slices && end != outHeight)
+            if (!slices && first != 0)
                 rows = m_openRows();
 
             // Tiles are taken in storage order, as rows read whole must be.
@@ -361,7 +360,7 @@ class TurnedWriter
                     SpreadByteTile<Bits, OneQuarter>(tileLine.data(), sliceStart, lowX, highX, first, end,
                                                      stripe.data());
             }
-            files::WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(end - 1));
+            files::WriteAllAt(m_fd, stripe.data(), m_stride * std::size_t(end - first), RowOffset(first));
         }
     }
 
@@ -411,7 +410,7 @@ class TurnedWriter
     }
 
     // Columns [lowX, highX] of rows [first, end) of the new file from the tile's lines, line x - lowX
-    // holding column x; stripe holds those rows in the file's order, row end - 1 first. Eight rows are
+    // holding column x; stripe holds those rows in the file's order, row first first. Eight rows are
     // made at a time, a block of 8 x 8 pixels transposed at once; the last few rows and columns a pixel
     // at a time.
     template <int Bits, bool OneQuarter>
@@ -420,7 +419,7 @@ class TurnedWriter
     {
         constexpr std::size_t Bytes = Bits / 8;
         const int blockEnd = lowX + (highX - lowX + 1) / 8 * 8;
-        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride; };
+        const auto rowOut = [&](int y) { return stripe + std::size_t(y - first) * m_stride; };
         const auto pixelAt = [&](int x, int y) {
             std::copy_n(line[x - lowX] + std::size_t(SliceIndex<OneQuarter>(y, sliceStart)) * Bytes, Bytes,
                         rowOut(y) + std::size_t(x) * Bytes);
@@ -465,7 +464,7 @@ class TurnedWriter
         const int lines = highX - lowX + 1;
         const std::size_t span = BitColumns(line, lines, sliceBytes, columns);
         const std::size_t lowByte = std::size_t(lowX >> 3);
-        const auto rowOut = [&](int y) { return stripe + std::size_t(end - 1 - y) * m_stride + lowByte; };
+        const auto rowOut = [&](int y) { return stripe + std::size_t(y - first) * m_stride + lowByte; };
         int y = first;
         while (y < end) {
             const int from = SliceIndex<OneQuarter>(y, sliceStart);
@@ -590,6 +589,7 @@ DibFormat TurnedFormat(const DibFormat &source, int quarterTurns)
     format.width = swaps ? source.height : source.width;
     format.height = swaps ? source.width : source.height;
     format.bitsPerPixel = source.bitsPerPixel == 1 ? 1 : source.bitsPerPixel <= 8 ? 8 : 24;
+    format.order = RowOrder::TopDown;
     if (source.bitsPerPixel <= 8)
         format.colors = source.colors;
     format.pixelsPerMeterX = swaps ? source.pixelsPerMeterY : source.pixelsPerMeterX;

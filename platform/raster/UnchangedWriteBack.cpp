@@ -71,7 +71,7 @@ bool WriteBackChangesNothing(ByteSource &file, const DibFormat &format, int quar
     try {
         const DibFormat written = TurnedFormat(format, 0);
         files::MemorySink headers;
-        WriteBitmapHeaders(written, headers);
+        WriteBitmapHeaders(written, kWorkingFileStyle, headers);
         const std::uint64_t pixelOffset = headers.Bytes().size();
         const std::uint64_t size =
             pixelOffset + std::uint64_t(written.Stride()) * std::uint64_t(written.height);

@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -192,6 +194,40 @@ class ScanEndToEndTest : public ScanningWindowTest
         QCOMPARE(page.size(), QSize(794, 1123));
         QCOMPARE(page.pixel(397, 5), qRgb(255, 255, 255));
         QCOMPARE(page.pixel(397, 1117), qRgb(255, 255, 255));
+    }
+
+    // The first copy of a page scanned in any mode and not turned finds the working file as it would
+    // write it back, and leaves it alone: the same file, the same bytes.
+    void f2ThenF6UprightLeavesTheScannedFileAsItIs_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("lineart") << int(scan::ColorMode::Lineart);
+        QTest::newRow("grey") << int(scan::ColorMode::Gray);
+        QTest::newRow("colour") << int(scan::ColorMode::Color);
+    }
+    void f2ThenF6UprightLeavesTheScannedFileAsItIs()
+    {
+        QFETCH(int, mode);
+        ChooseScanner(scan::ColorMode(mode));
+        Press(Qt::Key_F2);
+        const QByteArray scanned = Digest(workingFile);
+        QVERIFY(!scanned.isEmpty());
+        const auto inode = [this] {
+            struct stat status {
+            };
+            return stat(QFile::encodeName(workingFile).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+        };
+        const ino_t scannedInode = inode();
+        const QString saved = config.filePath(QStringLiteral("copy.bmp"));
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [saved](QWidget *d) { TypeNameAndPressEnter(d, saved); });
+        ModalWatcher errors;
+        Press(Qt::Key_F6);
+        QVERIFY(watch.Acted());
+        QCOMPARE(errors.Seen().size(), 0);
+        QCOMPARE(QFileInfo(saved).size(), 894986);
+        QCOMPARE(inode(), scannedInode);
+        QCOMPARE(Digest(workingFile), scanned);
     }
 
     // The progress window closing is the user's answer: no box follows, whether the user pressed its

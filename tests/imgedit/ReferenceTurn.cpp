@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "BmpWriter.h"
 #include "Dib.h"
+#include "ReplacingFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +49,16 @@ QPoint SourceOf(int quarters, int x, int y, int w, int h)
     }
 }
 
+// The working file's layout: headers in its style, then the rows from the top.
+void SaveAsWorkingFile(const raster::Dib &dib, const std::string &fileName)
+{
+    files::ReplaceFile(fileName, [&dib](files::ByteSink &sink) {
+        raster::WriteBitmapHeaders(dib.Format(), raster::kWorkingFileStyle, sink);
+        for (int y = 0; y < dib.Height(); ++y)
+            sink.Write(dib.ScanLine(y), dib.Stride());
+    });
+}
+
 } // namespace
 
 void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientation,
@@ -68,7 +79,7 @@ void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientatio
         const std::size_t bytes = std::min(format.Stride(), std::size_t(source.bytesPerLine()));
         for (int y = 0; y < format.height; ++y)
             std::copy_n(source.constScanLine(y), bytes, turned->ScanLine(y));
-        raster::SaveBitmapToFile(raster::Bitmap(turned), fileName);
+        SaveAsWorkingFile(*turned, fileName);
         return;
     }
     // Otherwise one pixel at a time, each looked up where it came from: an index for one and eight
@@ -92,7 +103,7 @@ void WriteTurnedBmp(const QImage &source, const imgedit::Orientation &orientatio
             }
         }
     }
-    raster::SaveBitmapToFile(raster::Bitmap(turned), fileName);
+    SaveAsWorkingFile(*turned, fileName);
 }
 
 } // namespace reference

@@ -378,18 +378,16 @@ class ImgEditTest : public QObject
         QTest::addColumn<int>("quarterTurns");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("leftAlone");
-        // Qt's writer lays out a colour page as the write-back does, but not one with a colour table.
         const struct {
             const char *name;
             QImage::Format format;
             QSize size;
-            bool qtLaysItOutSo;
-        } modes[] = {{"lineart", QImage::Format_Mono, {13, 9}, false},
-                     {"grey", QImage::Format_Grayscale8, {37, 21}, false},
-                     {"colour table", QImage::Format_Indexed8, {37, 21}, false},
-                     {"colour with padding", QImage::Format_RGB888, {37, 21}, true},
-                     {"colour without padding", QImage::Format_RGB888, {16, 5}, true},
-                     {"32-bit colour, saved as 24", QImage::Format_RGB32, {13, 9}, true}};
+        } modes[] = {{"lineart", QImage::Format_Mono, {13, 9}},
+                     {"grey", QImage::Format_Grayscale8, {37, 21}},
+                     {"colour table", QImage::Format_Indexed8, {37, 21}},
+                     {"colour with padding", QImage::Format_RGB888, {37, 21}},
+                     {"colour without padding", QImage::Format_RGB888, {16, 5}},
+                     {"32-bit colour, saved as 24", QImage::Format_RGB32, {13, 9}}};
         const QString self = QStringLiteral("itself");
         for (const auto &mode : modes) {
             const auto row = [&](const char *what, const char *origin, int turns, const QString &name,
@@ -399,8 +397,9 @@ class ImgEditTest : public QObject
                     << leftAlone;
             };
             row("as the write-back wrote it, upright: left alone", "write-back", 0, self, true);
-            row("as the scan wrote it, upright", "scan", 0, self, false);
-            row("as Qt's writer wrote it, upright", "other", 0, self, mode.qtLaysItOutSo);
+            row("as the scan wrote it, upright: left alone", "scan", 0, self, true);
+            // Bottom row first, and no table entry counted important.
+            row("as Qt's writer wrote it, upright", "other", 0, self, false);
             row("as the write-back wrote it, a quarter turn", "write-back", 1, self, false);
             row("as the write-back wrote it, turned end for end", "write-back", 2, self, false);
             row("as the scan wrote it, a quarter turn", "scan", 1, self, false);
