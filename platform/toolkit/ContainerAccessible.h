@@ -7,7 +7,8 @@ namespace toolkit
 // screen readers take for a window, and any other plain widget as a filler they pass over: the
 // command bar and the view were announced as windows of their own, the status bar was not found by
 // the reader's command that reads it, and the main window itself was no window. A Panel is read as a
-// panel, a StatusBar as a status bar and a window made of a plain widget as a window.
+// panel, a StatusBar as a status bar, a bare QFrame (as Qt's file dialog has round its file list) as
+// a panel too, and a window of the program's own made of a plain widget as a window.
 class ContainerAccessible
 {
   public:
