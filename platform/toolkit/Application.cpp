@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ContainerAccessible.h"
 #include "Error.h"
 #include "ErrorBox.h"
 
@@ -49,6 +50,7 @@ Application::Application(int &argc, char **argv) : m_app(argc, argv)
 {
     InstallFontSubstitutes();
     InstallQtTranslation(m_app);
+    ContainerAccessible::Register();
 }
 
 Application::~Application() = default;

@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QScreen>
@@ -40,6 +42,14 @@ const std::pair<const char *, const char *> AccessibleNames[] = {
     {"splitter", "窗格"},
 };
 constexpr char SplitterHandleName[] = "窗格分隔線";
+
+// On Linux Qt reads a combo box's text as its name and leaves saying what the box is to the label
+// that names it as its buddy. Qt's dialog gives its two boxes labels but no buddies, so the folder box
+// was read as a bare path and the type box as a bare filter.
+const std::pair<const char *, const char *> LabelledBoxes[] = {
+    {"lookInLabel", "lookInCombo"},
+    {"fileTypeLabel", "fileTypeCombo"},
+};
 
 // Samples of the widest texts each column of the detailed list shows, for a font's measure.
 QString WidestText(int column)
@@ -79,6 +89,12 @@ void KeptFileDialog::NameEveryPart()
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
         if (button->accessibleName().isEmpty() && !button->text().isEmpty())
             button->setAccessibleName(button->text().remove(u'&'));
+    }
+    for (const auto &[labelName, boxName] : LabelledBoxes) {
+        auto *label = findChild<QLabel *>(QString::fromLatin1(labelName));
+        auto *box = findChild<QComboBox *>(QString::fromLatin1(boxName));
+        if (label && box)
+            label->setBuddy(box);
     }
     for (QSplitter *splitter : findChildren<QSplitter *>()) {
         for (int i = 0; i < splitter->count(); ++i)

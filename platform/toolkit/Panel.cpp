@@ -1,5 +1,7 @@
 #include "Panel.h"
 
+#include "ContainerAccessible.h"
+
 namespace toolkit
 {
 
@@ -10,6 +12,7 @@ Panel::Panel(const QString &name, Bevel bevel, QWidget *parent) : QFrame(parent)
     setLineWidth(1);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    ContainerAccessible::Register();
 }
 
 } // namespace toolkit

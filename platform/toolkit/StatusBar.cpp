@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "ContainerAccessible.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -11,6 +13,7 @@ StatusBar::StatusBar(const QString &name, const QList<int> &panelWidths, QWidget
     setObjectName(name);
     setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("狀態列"));
+    ContainerAccessible::Register();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(0);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 // qt_handleKeyEvent, declared by QtTest, is Qt's own entry for synthetic key events; unlike
 // QTest::keyClick it can mark a press as an automatic repeat.
 
@@ -321,6 +323,24 @@ class MainWindowTest : public QObject
             QVERIFY(a);
             QCOMPARE(a->text(QAccessible::Name), b->text());
             QCOMPARE(a->role(), QAccessible::Button);
+        }
+    }
+
+    // A screen reader announces the window as a window, the command bar and the view as panels
+    // inside it (not as windows of their own), and finds the status bar by its role when asked to
+    // read it.
+    void screenReadersReadTheWindowAndItsContainersByRole()
+    {
+        const std::pair<QWidget *, QAccessible::Role> parts[] = {{form.get(), QAccessible::Window},
+                                                                 {form->Panel1, QAccessible::Pane},
+                                                                 {form->Panel2, QAccessible::Pane},
+                                                                 {form->StatusBar1, QAccessible::StatusBar}};
+        for (const auto &[widget, role] : parts) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(a);
+            QCOMPARE(a->role(), role);
+            QCOMPARE(a->text(QAccessible::Name),
+                     widget->isWindow() ? form->windowTitle() : widget->accessibleName());
         }
     }
 

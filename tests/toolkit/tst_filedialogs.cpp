@@ -10,9 +10,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -237,6 +240,39 @@ class FileDialogsTest : public QObject
         });
         QVERIFY(handles > 0);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
+    }
+
+    // The folder box and the type box are read with the label beside them (on Linux Qt reads a box's
+    // text as its name), and nothing inside the dialog is read as a window of its own.
+    void boxesAreReadWithTheirLabelsAndNoPartAsAWindow_data() { dialogs_data(); }
+    void boxesAreReadWithTheirLabelsAndNoPartAsAWindow()
+    {
+        QFETCH(Opener, open);
+        QStringList unlabelled, windows;
+        Open(open, [&](QFileDialog *d) {
+            for (const auto &[labelName, boxName] :
+                 {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+                auto *label = d->findChild<QLabel *>(QString::fromLatin1(labelName));
+                auto *box = d->findChild<QComboBox *>(QString::fromLatin1(boxName));
+                QStringList labels;
+                if (label && box) {
+                    for (const auto &[other, relation] :
+                         QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label))
+                        labels << other->text(QAccessible::Name);
+                }
+                if (!label || !labels.contains(label->text()))
+                    unlabelled << QString::fromLatin1(boxName);
+            }
+            for (QWidget *part : d->findChildren<QWidget *>()) {
+                const QAccessible::Role role = QAccessible::queryAccessibleInterface(part)->role();
+                if (role == QAccessible::Window || role == QAccessible::Border)
+                    windows << QStringLiteral("%1 %2").arg(part->metaObject()->className(),
+                                                           part->objectName());
+            }
+            PressEscape(d);
+        });
+        QVERIFY2(unlabelled.isEmpty(), qPrintable(unlabelled.join(u", ")));
+        QVERIFY2(windows.isEmpty(), qPrintable(windows.join(u", ")));
     }
 };
 
