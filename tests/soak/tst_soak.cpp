@@ -22,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -40,6 +42,19 @@ constexpr int kJobTimeoutMs = 60000;
 // Resident memory may move by allocator slack and Qt's caches settling, not by a page per cycle.
 constexpr qint64 kAllowedGrowthKb = 4 * 1024;
 const QString kQueue = QStringLiteral("FileA4");
+
+// The view keeps the tiles it has drawn, up to two screens of device pixels at 4 bytes each, and how
+// full that cache is after the warm-up depends on which tiles the cycles so far happened to need: it
+// may still fill by that much.
+qint64 ViewCacheBoundKb()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const double ratio = screen->devicePixelRatio();
+    const QSize size = screen->geometry().size();
+    return qint64(2 * (size.width() * ratio) * (size.height() * ratio) * 4 / 1024);
+}
 
 int Cycles()
 {
@@ -245,7 +260,7 @@ class SoakTest : public ScanningWindowTest
         std::fflush(stdout);
 
         QVERIFY2(
-            residentAtEnd - residentAfterWarmUp < kAllowedGrowthKb,
+            residentAtEnd - residentAfterWarmUp < kAllowedGrowthKb + ViewCacheBoundKb(),
             qPrintable(
                 QStringLiteral("resident memory grew by %1 kB").arg(residentAtEnd - residentAfterWarmUp)));
         const QStringList changes = DescriptorChanges(descriptorsAfterWarmUp, descriptorsAtEnd);
