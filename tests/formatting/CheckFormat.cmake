@@ -1,13 +1,12 @@
 # Fails when clang-format, with the tree's .clang-format, would change any of the named sources.
 # cmake -DCLANG_FORMAT=... -DSTYLE=path/.clang-format -DROOT=dir -DFOLDERS="a;b" -P CheckFormat.cmake
-#   checks every C and C++ source under ROOT/<folder> for each folder, the misformatted samples aside;
+#   checks every C and C++ source under ROOT/<folder> for each folder;
 # cmake -DCLANG_FORMAT=... -DSTYLE=... -DFILES="x.cpp;y.cpp" -P CheckFormat.cmake checks those alone.
 if(NOT FILES)
   foreach(folder ${FOLDERS})
     file(GLOB_RECURSE found ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c)
     list(APPEND FILES ${found})
   endforeach()
-  list(FILTER FILES EXCLUDE REGEX "/tests/formatting/misformatted/")
 endif()
 list(LENGTH FILES count)
 if(count EQUAL 0)
