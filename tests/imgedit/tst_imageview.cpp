@@ -4,6 +4,7 @@
 
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
+#include "Jumble.h"
 #include "TestFiles.h"
 #include "ViewShot.h"
 
@@ -64,16 +65,6 @@ struct ShownPage {
 
     HResult status;
 };
-
-// A page whose every pixel differs from its neighbours, so any pixel out of place shows.
-QImage Jumble(int width, int height, QImage::Format format)
-{
-    QImage page(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            page.setPixel(x, y, qRgb((x * 53 + y * 29) & 0xFF, (x * 7 + y * 91) & 0xFF, (x * y * 13) & 0xFF));
-    return page.convertToFormat(format, Qt::ThresholdDither);
-}
 
 // The file's page averaged down to `size` by the raster layer's own whole-page reduction, which its
 // tests hold to the exact area mean.

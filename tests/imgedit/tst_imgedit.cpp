@@ -6,6 +6,7 @@
 
 #include "BmpHeader.h"
 #include "FileSizeLimit.h"
+#include "Jumble.h"
 #include "PageFile.h"
 #include "RasterLimits.h"
 #include "ReferenceTurn.h"
@@ -78,16 +79,6 @@ QImage Asymmetric()
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
     return image;
-}
-
-// A page whose every pixel differs from its neighbours, so that any pixel out of place shows.
-QImage Jumble(int width, int height, QImage::Format format)
-{
-    QImage page(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            page.setPixel(x, y, qRgb((x * 53 + y * 29) & 0xFF, (x * 7 + y * 91) & 0xFF, (x * y * 13) & 0xFF));
-    return page.convertToFormat(format, Qt::ThresholdDither);
 }
 
 quint32 LittleEndianAt(const QByteArray &bytes, int at, int size)
