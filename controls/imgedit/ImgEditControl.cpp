@@ -61,39 +61,9 @@ QString WriteReason(const raster::Error &error)
     return QString::fromStdString(files::WriteFailureReason(error.Code()));
 }
 
-// A page of hundreds of megabytes takes a second or more to write: the work is done on a thread of its
-// own while this one goes on painting the window, taking no input meanwhile, so nothing else reaches
-// the control until it has finished. Rethrows what the work threw.
-void RunOffThisThread(const std::function<void()> &work)
-{
-    if (!QCoreApplication::instance()) {
-        work();
-        return;
-    }
-    std::exception_ptr failure;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // The loop also ends when the application quits; the file is still finished first.
-    worker->wait();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 } // namespace
 
-ImgEditControl::ImgEditControl(automation::ControlSite *site)
-    : ControlBase(DispatchIid, kSource), m_site(site)
-{
-}
+ImgEditControl::ImgEditControl(automation::ControlSite *site) : ControlBase(site, DispatchIid, kSource) {}
 
 bool ImgEditControl::LoadProperties(const automation::DesignProperties &properties)
 {
@@ -218,7 +188,7 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         // Written upright over the file on view, the new file holds just what the view shows: the view
         // goes on from it, so that the next copy of the same view finds it as it would write it.
         const bool goOnFromTheNewFile = quarterTurns == 0 && fileName == m_shownPath;
-        RunOffThisThread([&] {
+        RunAside([&] {
             raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns, target,
                                       bandBytes);
             if (!goOnFromTheNewFile)

@@ -27,16 +27,13 @@ class ImgEditControl : public automation::ControlBase<DispId>
     QSize DisplayedSize() const;
 
   private:
-    bool LoadProperties(const automation::DesignProperties &properties) override;
-    automation::HResult PutProperty(DispId id, automation::DispParams &params,
-                                    automation::ExceptionInfo *exception) override;
-    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::Variant *result,
-                                   automation::ExceptionInfo *exception) override;
-    automation::HResult Display(automation::ExceptionInfo *exception);
-    automation::HResult Write(const QString &fileName, automation::ExceptionInfo *exception);
+    bool LoadProperties(const DesignProperties &properties) override;
+    HResult PutProperty(DispId id, DispParams &params, ExceptionInfo *exception) override;
+    HResult CallMethod(DispId id, DispParams &params, Variant *result, ExceptionInfo *exception) override;
+    HResult Display(ExceptionInfo *exception);
+    HResult Write(const QString &fileName, ExceptionInfo *exception);
     void ShowOrientation();
 
-    automation::ControlSite *m_site;
     QString m_imageControl;
     QString m_imagePath;
     float m_zoom = 100.0f;

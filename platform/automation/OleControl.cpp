@@ -6,6 +6,7 @@
 #include "ActiveWindowReturn.h"
 #include "Align.h"
 #include "ErrorBox.h"
+#include "WorkerWait.h"
 
 #include <QCoreApplication>
 
@@ -75,6 +76,13 @@ void OleControl::ShowMessage(const QString &text, MessageKind kind)
         return toolkit::BoxKind::Error;
     }();
     toolkit::ShowMessageBox(window(), QCoreApplication::applicationName(), text, boxKind);
+}
+
+void OleControl::RunAside(const std::function<void()> &work)
+{
+    // Input waits in the queue rather than being dropped: the command that made the call decides what
+    // becomes of it.
+    toolkit::WaitForWorker(work, QEventLoop::ExcludeUserInputEvents);
 }
 
 bool OleControl::TranslateAccelerator(const QKeyEvent &key)

@@ -40,6 +40,7 @@ class OleControl : public QWidget, public ControlSite, public toolkit::Accelerat
     Control *FindControl(const QString &name) override;
     QWidget *DialogParent() override;
     void ShowMessage(const QString &text, MessageKind kind) override;
+    void RunAside(const std::function<void()> &work) override;
 
     // toolkit::AcceleratorTarget
     bool TranslateAccelerator(const QKeyEvent &key) override;

@@ -101,7 +101,7 @@ void CheckServerReachable()
     // httpConnect2 closes its sockets before it returns, so errno no longer tells why the connection
     // failed; the server's name is what the user can act on.
     const QString reason = QStringLiteral("無法連線到「%1」").arg(QString::fromLocal8Bit(Api().cupsServer()));
-    throw toolkit::Error(texts::ServiceUnavailable().arg(reason).toStdString());
+    throw toolkit::Error(texts::kServiceUnavailable.arg(reason).toStdString());
 }
 
 // A program without libcups lists no printer, as one without a scheduler does; the built-in printer
@@ -188,7 +188,7 @@ DestPtr FindQueue(const QString &name, const QString &notFoundMessage)
     const QByteArray utf8 = name.toUtf8();
     // A name is required: given none, CUPS would quietly take the default destination.
     if (utf8.isEmpty())
-        throw toolkit::Error(texts::PrinterNotValid().toStdString());
+        throw toolkit::Error(texts::kPrinterNotValid.toStdString());
     DestPtr dest(Api().cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
     if (dest)
         return dest;
@@ -210,7 +210,7 @@ DestInfoPtr QueueInfo(cups_dest_t *dest)
 
 QueueGeometry Geometry(const QString &queueName)
 {
-    const DestPtr dest = FindQueue(queueName, texts::PrinterNotValid());
+    const DestPtr dest = FindQueue(queueName, texts::kPrinterNotValid);
     const DestInfoPtr info = QueueInfo(dest.get());
     std::optional<QPageLayout> layout =
         LayoutFromMediaCol(Api().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-col"));
@@ -233,7 +233,7 @@ QString ServiceMessage()
         text && *text ? QString::fromUtf8(text) : QString::fromUtf8(Api().ippErrorString(status));
     // When the scheduler cannot be reached, libcups reports only the socket's errno text.
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        message = texts::ServiceUnavailable().arg(message);
+        message = texts::kServiceUnavailable.arg(message);
     return message;
 }
 

@@ -18,12 +18,12 @@ namespace
 
 toolkit::KeptFileDialog *NewDialog(QWidget *parent)
 {
-    auto *dialog = new toolkit::KeptFileDialog(parent, texts::PdfDialogTitle());
+    auto *dialog = new toolkit::KeptFileDialog(parent, texts::kPdfDialogTitle);
     dialog->setObjectName(QStringLiteral("PdfFileDialog"));
-    dialog->setAccessibleName(texts::PdfDialogTitle());
+    dialog->setAccessibleName(texts::kPdfDialogTitle);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(texts::PdfFileFilter());
+    dialog->setNameFilter(texts::kPdfFileFilter);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     return dialog;
 }

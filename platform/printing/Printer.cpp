@@ -68,7 +68,7 @@ const QStringList &TPrinter::Printers()
         } else {
             names = cups::QueueNames();
         }
-        names.append(texts::PdfPrinterName());
+        names.append(texts::kPdfPrinterName);
         m_printers = std::move(names);
     }
     return *m_printers;
@@ -109,7 +109,7 @@ int TPrinter::ResolveDefault()
         if (printers[i].compare(*name, Qt::CaseInsensitive) == 0)
             return i;
     }
-    Fail(texts::NoDefaultPrinter());
+    Fail(texts::kNoDefaultPrinter);
 }
 
 int TPrinter::PrinterIndex()
@@ -122,7 +122,7 @@ int TPrinter::PrinterIndex()
 void TPrinter::CheckNotPrinting() const
 {
     if (m_printing)
-        Fail(texts::PrintingInProgress());
+        Fail(texts::kPrintingInProgress);
 }
 
 void TPrinter::SetPrinterIndex(int index)
@@ -136,7 +136,7 @@ void TPrinter::SetPrinterIndex(int index)
     } else {
         PrinterIndex();
         if (index < 0 || index >= Printers().size())
-            Fail(texts::IndexOutOfRange());
+            Fail(texts::kIndexOutOfRange);
     }
     m_index = index;
     m_device.reset();

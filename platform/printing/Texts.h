@@ -6,41 +6,17 @@
 namespace printing::texts
 {
 
-inline QString NoDefaultPrinter()
-{
-    return QStringLiteral("There is no default printer currently selected");
-}
-inline QString IndexOutOfRange()
-{
-    return QStringLiteral("Printer index out of range");
-}
-inline QString PrintingInProgress()
-{
-    return QStringLiteral("Printing in progress");
-}
-inline QString PrinterNotValid()
-{
-    return QStringLiteral("Printer selected is not valid");
-}
+inline const QString kNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
+inline const QString kIndexOutOfRange = QStringLiteral("Printer index out of range");
+inline const QString kPrintingInProgress = QStringLiteral("Printing in progress");
+inline const QString kPrinterNotValid = QStringLiteral("Printer selected is not valid");
 
 // The built-in printer, listed after the CUPS queues.
-inline QString PdfPrinterName()
-{
-    return QStringLiteral("列印成 PDF");
-}
-inline QString PdfDialogTitle()
-{
-    return QStringLiteral("列印成 PDF：儲存檔案");
-}
-inline QString PdfFileFilter()
-{
-    return QStringLiteral("PDF 檔案 (*.pdf)");
-}
+inline const QString kPdfPrinterName = QStringLiteral("列印成 PDF");
+inline const QString kPdfDialogTitle = QStringLiteral("列印成 PDF：儲存檔案");
+inline const QString kPdfFileFilter = QStringLiteral("PDF 檔案 (*.pdf)");
 
 // %1: what libcups says about the failed connection.
-inline QString ServiceUnavailable()
-{
-    return QStringLiteral("列印服務沒有回應：%1");
-}
+inline const QString kServiceUnavailable = QStringLiteral("列印服務沒有回應：%1");
 
 } // namespace printing::texts

@@ -1,17 +1,16 @@
 #include "BusyCommand.h"
 
+#include "WorkerWait.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
-
-#include <exception>
 
 namespace toolkit
 {
@@ -115,26 +114,8 @@ bool BusyCommand::eventFilter(QObject *watched, QEvent *event)
 
 void BusyCommand::Wait(const std::function<void()> &work)
 {
-    if (!QCoreApplication::instance()) {
-        work();
-        return;
-    }
-    std::exception_ptr failure;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    loop.exec();
-    // The loop also ends when the application quits; the work is still finished first.
-    worker->wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    // Input is dropped by this object's filter rather than left waiting in the queue.
+    WaitForWorker(work, QEventLoop::AllEvents);
 }
 
 void BusyCommand::ShowProgress()

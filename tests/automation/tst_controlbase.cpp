@@ -20,7 +20,7 @@ enum class Thrown { Nothing, RuntimeError, SystemError, BadAlloc, NotAnException
 class ThrowingControl final : public automation::ControlBase<Member>
 {
   public:
-    ThrowingControl() : ControlBase(kIid, QStringLiteral("Thrower")) {}
+    ThrowingControl() : ControlBase(nullptr, kIid, QStringLiteral("Thrower")) {}
 
     QWidget *Activate(QWidget *) override { return nullptr; }
 

@@ -150,7 +150,7 @@ void PrinterTest::listHoldsTheQueuesThenThePdfPrinter()
 {
     TPrinter printer;
     const QStringList &list = printer.Printers();
-    QCOMPARE(list, QStringList({kA4, kLetter, kSpare, texts::PdfPrinterName()}));
+    QCOMPARE(list, QStringList({kA4, kLetter, kSpare, texts::kPdfPrinterName}));
     QCOMPARE(&printer.Printers(), &list);
 }
 
@@ -166,7 +166,7 @@ void PrinterTest::defaultPrinter_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("askedAhead");
 
-    const QStringList all{kA4, kLetter, kSpare, texts::PdfPrinterName()};
+    const QStringList all{kA4, kLetter, kSpare, texts::kPdfPrinterName};
     // The window asks for the list ahead, on a worker; the answers must be those asked when needed.
     for (const bool ahead : {false, true}) {
         const auto row = [ahead](const char *name) {
@@ -184,11 +184,11 @@ void PrinterTest::defaultPrinter_data()
         *row("without a CUPS default the PDF printer is the default")
             << Server::NoDefault << QByteArray() << QByteArray() << all << kIndexPdf << QString() << ahead;
         *row("without a server only the PDF printer is listed, and it is the default")
-            << Server::None << QByteArray() << QByteArray() << QStringList{texts::PdfPrinterName()} << 0
+            << Server::None << QByteArray() << QByteArray() << QStringList{texts::kPdfPrinterName} << 0
             << QString() << ahead;
         *row("a default that is no listed queue is no default")
             << Server::Shared << QByteArray("Vanished") << QByteArray() << all << -1
-            << texts::NoDefaultPrinter() << ahead;
+            << texts::kNoDefaultPrinter << ahead;
     }
 }
 
@@ -241,11 +241,11 @@ void PrinterTest::settingTheIndex_data()
     QTest::newRow("the PDF printer") << QByteArray() << kIndexPdf << QString() << kIndexPdf;
     QTest::newRow("-1 selects the default") << QByteArray() << -1 << QString() << kIndexA4;
     QTest::newRow("one past the list")
-        << QByteArray() << kIndexPdf + 1 << texts::IndexOutOfRange() << kIndexA4;
-    QTest::newRow("below -1") << QByteArray() << -2 << texts::IndexOutOfRange() << kIndexA4;
+        << QByteArray() << kIndexPdf + 1 << texts::kIndexOutOfRange << kIndexA4;
+    QTest::newRow("below -1") << QByteArray() << -2 << texts::kIndexOutOfRange << kIndexA4;
     QTest::newRow("the first setting needs a default, even for a listed queue")
-        << QByteArray("Vanished") << kIndexLetter << texts::NoDefaultPrinter() << -1;
-    QTest::newRow("-1 without a default") << QByteArray("Vanished") << -1 << texts::NoDefaultPrinter() << -1;
+        << QByteArray("Vanished") << kIndexLetter << texts::kNoDefaultPrinter << -1;
+    QTest::newRow("-1 without a default") << QByteArray("Vanished") << -1 << texts::kNoDefaultPrinter << -1;
 }
 
 void PrinterTest::settingTheIndex()
@@ -278,7 +278,7 @@ void PrinterTest::aPrinterAddedLaterIsNotListedAndCannotBeTheDefault()
                        QStringLiteral("lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd")}));
     QVERIFY(own.Admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Later")}));
     QCOMPARE(printer.Printers(), before);
-    QCOMPARE(ErrorOf([&] { printer.PrinterIndex(); }), texts::NoDefaultPrinter());
+    QCOMPARE(ErrorOf([&] { printer.PrinterIndex(); }), texts::kNoDefaultPrinter);
 }
 
 void PrinterTest::aDefaultAskedAheadServesTheFirstResolutionOnly()
@@ -322,8 +322,8 @@ void PrinterTest::printingInProgress()
     QVERIFY(!printer.Printing());
     QCOMPARE(ErrorOf([&] { PrintPage(printer, m_page); }), QString());
     QVERIFY(printingMeanwhile);
-    QCOMPARE(secondJob, texts::PrintingInProgress());
-    QCOMPARE(changeOfPrinter, texts::PrintingInProgress());
+    QCOMPARE(secondJob, texts::kPrintingInProgress);
+    QCOMPARE(changeOfPrinter, texts::kPrintingInProgress);
     QCOMPARE(indexMeanwhile, kIndexLetter);
     QCOMPARE(holding->Printer(), kLetter);
     QVERIFY(!printer.Printing());
@@ -344,7 +344,7 @@ void PrinterTest::printerSelectedIsNotValid()
     TPrinter printer;
     printer.SetPrinterIndex(kIndexSpare);
     QVERIFY(own.Admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), kSpare}));
-    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), texts::PrinterNotValid());
+    QCOMPARE(ErrorOf([&] { printer.BeginDoc(); }), texts::kPrinterNotValid);
     QVERIFY(!printer.Printing());
     // Never another printer instead: the queue's job did not go to the default.
     QCOMPARE(ActiveJobs(kA4), 0);
@@ -575,9 +575,9 @@ void PrinterTest::refusedOrLostJob_data()
     QTest::newRow("a queue deleted after its device was made")
         << Loss::QueueDeleted << false << QStringLiteral("The printer or class does not exist");
     QTest::newRow("cupsd stopped after the device was made")
-        << Loss::ServerStoppedAfterDevice << false << texts::ServiceUnavailable().arg(QString());
+        << Loss::ServerStoppedAfterDevice << false << texts::kServiceUnavailable.arg(QString());
     QTest::newRow("cupsd stopped before the device was made")
-        << Loss::ServerStoppedBeforeDevice << true << texts::ServiceUnavailable().arg(QString());
+        << Loss::ServerStoppedBeforeDevice << true << texts::kServiceUnavailable.arg(QString());
 }
 
 void PrinterTest::refusedOrLostJob()
@@ -620,7 +620,7 @@ void PrinterTest::refusedOrLostJob()
     QVERIFY(!ErrorOf([&] {
                  printer.BeginDoc();
                  printer.EndDoc();
-             }).startsWith(texts::PrintingInProgress()));
+             }).startsWith(texts::kPrintingInProgress));
 }
 
 QTEST_MAIN(PrinterTest)

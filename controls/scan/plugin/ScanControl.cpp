@@ -50,7 +50,7 @@ QString ReasonFor(HResult status, const ExceptionInfo &exception)
 } // namespace
 
 ScanControl::ScanControl(automation::ControlSite *site)
-    : ControlBase(DispatchIid, QStringLiteral("ImgScan")), m_site(site)
+    : ControlBase(site, DispatchIid, QStringLiteral("ImgScan"))
 {
 }
 
@@ -128,8 +128,8 @@ HResult ScanControl::CallMethod(DispId id, DispParams &params, Variant *result, 
 std::int32_t ScanControl::ChooseSource()
 {
     const ScanSettings current = ScanSettings::Load(ScanSettings::DefaultPath());
-    const auto chosen = SourceDialog::Choose(m_site->DialogParent(), current, [this](const QString &warning) {
-        m_site->ShowMessage(warning, automation::MessageKind::Warning);
+    const auto chosen = SourceDialog::Choose(Site().DialogParent(), current, [this](const QString &warning) {
+        Site().ShowMessage(warning, automation::MessageKind::Warning);
     });
     if (!chosen)
         return kNotDone;
@@ -142,7 +142,7 @@ std::int32_t ScanControl::ChooseSource()
 std::int32_t ScanControl::PrepareScanner()
 {
     const ScanSettings settings = ScanSettings::Load(ScanSettings::DefaultPath());
-    OpenResult opened = OpenScanner(m_site->DialogParent(), settings.deviceName);
+    OpenResult opened = OpenScanner(Site().DialogParent(), settings.deviceName);
     m_prepareFailed = !opened.result.Succeeded();
     if (m_prepareFailed) {
         if (opened.result.outcome == ScanResult::Outcome::Failed)
@@ -162,7 +162,7 @@ std::int32_t ScanControl::RunScan()
         return kNotDone;
     }
     const QString path = m_image + QStringLiteral(".bmp");
-    const ScanResult scanned = scan::RunScan(m_site->DialogParent(), *m_device,
+    const ScanResult scanned = scan::RunScan(Site().DialogParent(), *m_device,
                                              ScanSettings::Load(ScanSettings::DefaultPath()), path);
     // The user who cancelled has their answer in the progress window closing.
     if (!scanned.Succeeded()) {
@@ -182,7 +182,7 @@ std::int32_t ScanControl::ReleaseScanner()
 
 bool ScanControl::ShowPage(const QString &path)
 {
-    automation::Control *view = m_site->FindControl(m_destImageControl);
+    automation::Control *view = Site().FindControl(m_destImageControl);
     automation::IDispatch *dispatch = view ? view->QueryInterface(imgedit::DispatchIid) : nullptr;
     if (!dispatch) {
         Tell(QStringLiteral("掃描的頁面已存入 %1，但找不到顯示它的影像控制項「%2」。")
@@ -206,7 +206,7 @@ bool ScanControl::ShowPage(const QString &path)
 
 void ScanControl::Tell(const QString &message)
 {
-    m_site->ShowMessage(message, automation::MessageKind::Error);
+    Site().ShowMessage(message, automation::MessageKind::Error);
 }
 
 } // namespace scan

@@ -21,11 +21,9 @@ class ScanControl : public automation::ControlBase<DispId>
     QWidget *Activate(QWidget *container) override;
 
   private:
-    bool LoadProperties(const automation::DesignProperties &properties) override;
-    automation::HResult PutProperty(DispId id, automation::DispParams &params,
-                                    automation::ExceptionInfo *exception) override;
-    automation::HResult CallMethod(DispId id, automation::DispParams &params, automation::Variant *result,
-                                   automation::ExceptionInfo *exception) override;
+    bool LoadProperties(const DesignProperties &properties) override;
+    HResult PutProperty(DispId id, DispParams &params, ExceptionInfo *exception) override;
+    HResult CallMethod(DispId id, DispParams &params, Variant *result, ExceptionInfo *exception) override;
 
     // Integer results: 0 when done; otherwise the user has already been told why.
     std::int32_t ChooseSource();
@@ -35,7 +33,6 @@ class ScanControl : public automation::ControlBase<DispId>
     bool ShowPage(const QString &path);
     void Tell(const QString &message);
 
-    automation::ControlSite *m_site;
     QString m_destImageControl;
     QString m_image;
     float m_zoom = 100.0f;

@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QtPlugin>
 
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -33,6 +34,10 @@ class ControlSite
     // the host's caption, and returns once the user has closed it. A control shows no box of its own,
     // so the program has one.
     virtual void ShowMessage(const QString &text, MessageKind kind) = 0;
+    // Runs the control's long work on a thread of its own while the host's windows go on painting,
+    // taking no input meanwhile, so nothing else reaches the control until the work has ended.
+    // Rethrows what the work threw. The host waits as it does for its own long commands.
+    virtual void RunAside(const std::function<void()> &work) = 0;
 };
 
 // Receives a control's events. The host connects one to every control it activates.

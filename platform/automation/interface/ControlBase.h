@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -32,8 +33,15 @@ inline HResult RaiseException(ExceptionInfo *exception, const QString &source, c
 template <class Member> class ControlBase : public Control
 {
   public:
-    ControlBase(const QUuid &dispatchIid, QString source)
-        : m_dispatchIid(dispatchIid), m_source(std::move(source))
+    // The automation types of a control's members, by the short names its own declarations use.
+    using HResult = automation::HResult;
+    using DispParams = automation::DispParams;
+    using Variant = automation::Variant;
+    using ExceptionInfo = automation::ExceptionInfo;
+    using DesignProperties = automation::DesignProperties;
+
+    ControlBase(ControlSite *site, const QUuid &dispatchIid, QString source)
+        : m_site(site), m_dispatchIid(dispatchIid), m_source(std::move(source))
     {
     }
 
@@ -78,12 +86,25 @@ template <class Member> class ControlBase : public Control
         return RaiseException(exception, m_source, description);
     }
 
+    ControlSite &Site() const { return *m_site; }
+
+    // The site's way of waiting for long work; a control driven without a host, as its own tests drive
+    // it, does the work on this thread.
+    void RunAside(const std::function<void()> &work) const
+    {
+        if (m_site)
+            m_site->RunAside(work);
+        else
+            work();
+    }
+
   private:
     // Takes the control's own properties from its design data; false when one is malformed.
     virtual bool LoadProperties(const DesignProperties &properties) = 0;
     virtual HResult PutProperty(Member id, DispParams &params, ExceptionInfo *exception) = 0;
     virtual HResult CallMethod(Member id, DispParams &params, Variant *result, ExceptionInfo *exception) = 0;
 
+    ControlSite *m_site;
     QUuid m_dispatchIid;
     QString m_source;
 };

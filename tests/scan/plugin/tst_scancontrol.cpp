@@ -79,6 +79,7 @@ class Site : public automation::ControlSite
     {
         messages.append({text, kind});
     }
+    void RunAside(const std::function<void()> &work) override { work(); }
 
     QList<std::pair<QString, automation::MessageKind>> messages;
 
