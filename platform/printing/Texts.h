@@ -37,6 +37,12 @@ inline QString PdfFileFilter()
     return QStringLiteral("PDF 檔案 (*.pdf)");
 }
 
+// Names the job on its way to the printer, in the window that shows while it takes long.
+inline QString SendingToPrinter()
+{
+    return QStringLiteral("正在傳送到印表機…");
+}
+
 // %1: what libcups says about the failed connection.
 inline QString ServiceUnavailable()
 {
