@@ -14,8 +14,8 @@
 #include "ScanGenerator.h"
 #include "WindowDriver.h"
 
-#include "BmpWriter.h"
 #include "ProgramFolder.h"
+#include "TurnedCopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,12 +70,17 @@ int main(int argc, char **argv)
     std::printf("%-22s %-5s %10s %10s %12s %14s %12s\n", "scan", "turn", "save ms", "print ms", "beyond ms",
                 "longest stall", "job bytes");
     for (const bench::ScanRecipe &recipe : scans) {
-        const raster::Bitmap scan(std::make_shared<raster::Dib>(bench::MakeScan(recipe)));
+        const auto scan = std::make_shared<raster::Dib>(bench::MakeScan(recipe));
+        // The layout the write-back gives the file, so that an upright command has nothing to rewrite.
+        const auto writeWorkingFile = [&scan, &working] {
+            raster::WriteTurnedBitmap([&scan] { return std::make_unique<raster::DibRows>(*scan); },
+                                      scan->Format(), 0, QFile::encodeName(working).toStdString());
+        };
         for (const int quarterTurns : {0, 1}) {
             std::vector<double> saves, prints, stalls;
             qint64 jobBytes = 0;
             for (int run = 0; run < runs; ++run) {
-                raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
+                writeWorkingFile();
                 ScanFileName = working;
                 bench::ShowInView(*Form1, working);
                 if (quarterTurns)
@@ -86,7 +91,7 @@ int main(int argc, char **argv)
                 Form1->Image1->Picture().SaveToFile(saved);
                 saves.push_back(Ms(timer));
 
-                raster::SaveBitmapToFile(scan, QFile::encodeName(working).toStdString());
+                writeWorkingFile();
                 bench::ShowInView(*Form1, working);
                 if (quarterTurns)
                     Form1->ImgEdit1->RotateDisplayedImage();

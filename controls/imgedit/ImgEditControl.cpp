@@ -177,10 +177,6 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         ShownFile &shown = *m_shown;
         const std::string target = QFile::encodeName(fileName).toStdString();
         const int quarterTurns = m_orientation.QuarterTurns();
-        // Another copy of a page on view as it was written: rewriting it would only cost the time it
-        // takes to write the whole file again.
-        if (raster::WriteBackChangesNothing(shown, shown.Format(), quarterTurns, target))
-            return automation::S_OK;
         // An eighth of the page at a time: a quarter turn then reads the file eight times over, and the
         // write-back adds little to the page on view.
         const std::size_t bandBytes =
@@ -189,6 +185,11 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
         // goes on from it, so that the next copy of the same view finds it as it would write it.
         const bool goOnFromTheNewFile = quarterTurns == 0 && fileName == m_shownPath;
         RunAside([&] {
+            // Another copy of a page on view as it was written: rewriting it would only cost the time it
+            // takes to write the whole file again. Telling so reads every row's padding of a colour page,
+            // which takes a good part of a handler's time at 1200 dpi, so it is done here too.
+            if (raster::WriteBackChangesNothing(shown, shown.Format(), quarterTurns, target))
+                return;
             raster::WriteTurnedBitmap([&shown] { return shown.Rows(); }, shown.Format(), quarterTurns, target,
                                       bandBytes);
             if (!goOnFromTheNewFile)

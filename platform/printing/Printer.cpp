@@ -7,8 +7,9 @@
 #include "Texts.h"
 
 #include "Error.h"
+#include "QuietProgress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QThread>
 
@@ -204,6 +205,7 @@ void TPrinter::RunSpooler(Spooler &spooler, const QString &printerName, const QB
         // The window keeps painting and taking commands while the job travels; a second job or a
         // change of printer meanwhile fails with "Printing in progress".
         QEventLoop loop;
+        const toolkit::QuietProgress progress(QApplication::activeWindow(), texts::kSendingToPrinter);
         std::unique_ptr<QThread> worker(QThread::create(spool));
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         worker->start();

@@ -32,7 +32,8 @@ class Canvas
 // The printer list, the current printer and its one-page jobs. The list holds the CUPS queues in the
 // order CUPS gives them, then the built-in printer that writes a PDF file. All of it runs on the
 // window's thread; while a finished job travels to its printer, waiting window messages are
-// processed, so handlers may run meanwhile. Errors are thrown as toolkit::Error.
+// processed, so handlers may run meanwhile, and once that has taken half a second a window that takes
+// no input names it. Errors are thrown as toolkit::Error.
 class TPrinter
 {
   public:

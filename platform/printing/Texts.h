@@ -16,6 +16,9 @@ inline const QString kPdfPrinterName = QStringLiteral("列印成 PDF");
 inline const QString kPdfDialogTitle = QStringLiteral("列印成 PDF：儲存檔案");
 inline const QString kPdfFileFilter = QStringLiteral("PDF 檔案 (*.pdf)");
 
+// Names the job on its way to the printer, in the window that shows while it takes long.
+inline const QString kSendingToPrinter = QStringLiteral("正在傳送到印表機…");
+
 // %1: what libcups says about the failed connection.
 inline const QString kServiceUnavailable = QStringLiteral("列印服務沒有回應：%1");
 

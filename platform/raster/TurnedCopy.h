@@ -27,7 +27,10 @@ using RowOpener = std::function<std::unique_ptr<RowSource>()>;
 // itself. The file replaces fileName only once it is whole and on the disk; a symbolic link of that name is
 // replaced, never written through. Throws FileCreateError and WriteError for the new file, and whatever the
 // rows throw; the old file then stays as it was.
-constexpr std::size_t kTurnBandBytes = std::size_t{8} << 20;
+// A stripe of a few megabytes stays in the processor's cache between the transpose that fills it and
+// the write that copies it out: at 8 MB a quarter turn of a 1200-dpi colour page took a tenth longer,
+// and at 1 MB the extra passes over the source cost as much again.
+constexpr std::size_t kTurnBandBytes = std::size_t{4} << 20;
 void WriteTurnedBitmap(const RowOpener &openRows, const DibFormat &source, int quarterTurns,
                        const std::string &fileName, std::size_t bandBytes = kTurnBandBytes);
 

@@ -1,14 +1,10 @@
 #include "BusyCommand.h"
 
+#include "ProgressWindow.h"
 #include "WorkerWait.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QEventLoop>
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,8 +13,6 @@ namespace toolkit
 
 namespace
 {
-
-constexpr int kMinimumWidth = 320;
 
 bool IsInput(const QEvent &event)
 {
@@ -47,17 +41,6 @@ bool IsInput(const QEvent &event)
     }
 }
 
-// The progress window cannot be closed or escaped from: it goes when the work is done.
-class ProgressDialog : public QDialog
-{
-  public:
-    explicit ProgressDialog(QWidget *parent) : QDialog(parent) {}
-    void reject() override {}
-
-  protected:
-    void closeEvent(QCloseEvent *event) override { event->ignore(); }
-};
-
 } // namespace
 
 BusyCommand::BusyCommand(QWidget *window) : m_window(window)
@@ -78,7 +61,6 @@ BusyCommand::~BusyCommand()
     // Input that a wait left queued is dropped now, while it is still caught, instead of starting a
     // command once this one has ended.
     QCoreApplication::processEvents();
-    m_text = nullptr;
     m_progress.reset();
     QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -86,10 +68,8 @@ BusyCommand::~BusyCommand()
 void BusyCommand::Step(const QString &text)
 {
     m_step = text;
-    if (m_text) {
-        m_text->setText(text);
-        m_text->setAccessibleName(text);
-    }
+    if (m_progress)
+        m_progress->SetStep(text);
 }
 
 QDialog *BusyCommand::ProgressWindow() const
@@ -120,23 +100,10 @@ void BusyCommand::Wait(const std::function<void()> &work)
 
 void BusyCommand::ShowProgress()
 {
-    auto dialog = std::make_unique<ProgressDialog>(m_window);
-    dialog->setWindowTitle(QStringLiteral("請稍候"));
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog->setMinimumWidth(kMinimumWidth);
-    m_text = new QLabel(dialog.get());
-    m_text->setObjectName(QStringLiteral("step"));
-    m_text->setWordWrap(true);
-    auto *bar = new QProgressBar(dialog.get());
-    bar->setObjectName(QStringLiteral("progress"));
-    bar->setAccessibleName(QStringLiteral("處理進度"));
-    bar->setRange(0, 0);
-    auto *layout = new QVBoxLayout(dialog.get());
-    layout->addWidget(m_text);
-    layout->addWidget(bar);
-    m_progress = std::move(dialog);
-    Step(m_step);
+    m_progress = std::make_unique<toolkit::ProgressWindow>(m_window);
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_progress->SetStep(m_step);
     m_progress->show();
 }
 

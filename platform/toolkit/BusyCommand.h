@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressWindow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,6 @@
 #include <utility>
 
 class QDialog;
-class QLabel;
 class QWidget;
 
 namespace toolkit
@@ -26,7 +27,7 @@ namespace toolkit
 class BusyCommand : public QObject
 {
   public:
-    static constexpr int kProgressDelayMs = 500;
+    static constexpr int kProgressDelayMs = toolkit::kProgressDelayMs;
 
     explicit BusyCommand(QWidget *window);
     ~BusyCommand() override;
@@ -63,8 +64,7 @@ class BusyCommand : public QObject
     QPointer<QWidget> m_window;
     QString m_step;
     QTimer m_delay;
-    std::unique_ptr<QDialog> m_progress;
-    QLabel *m_text = nullptr;
+    std::unique_ptr<toolkit::ProgressWindow> m_progress;
 };
 
 } // namespace toolkit

@@ -8,20 +8,26 @@
 #include "Unit1.h"
 
 #include "DialogDriver.h"
+#include "HoldingSpooler.h"
+#include "ModalWatcher.h"
 #include "PrintEnv.h"
+#include "SpoolingWindow.h"
 
 #include "Printer.h"
 #include "ProgramFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 #include <tuple>
@@ -33,6 +39,8 @@ const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
 constexpr int JobTimeoutMs = 60000;
+constexpr int StageTimeoutMs = 20000;
+constexpr int SettleMs = 300;
 
 // Runs xdotool, which sends keys and clicks through the X server's test extension, so they take the path
 // real ones take: through the window manager's focus to the window that has it. Its output, or nothing
@@ -239,6 +247,65 @@ class MainWindowX11Test : public QObject
         QCOMPARE(ReadAll(settingsFile), settings);
         QCOMPARE(Status(), PrinterText + current);
         QCOMPARE(form->ComboBox1->currentText(), current);
+    }
+
+    // The window that names a slow job comes without taking the keyboard: the window manager keeps the
+    // main window active, and F5 typed on the server meanwhile reaches it and is refused.
+    void theSpoolingWindowLeavesTheKeyboardWithTheMainWindow()
+    {
+        OpenWindow();
+        Scanned();
+        auto holding = std::make_shared<HoldingSpooler>();
+        printing::Printer().SetQueueSpooler(holding);
+        const auto restore = qScopeGuard([] { printing::Printer().SetQueueSpooler(nullptr); });
+        ModalWatcher boxes;
+        enum class Stage { Waiting, Shown, Typed, Done } stage = Stage::Waiting;
+        bool managerKept = false;
+        bool applicationKept = false;
+        QElapsedTimer inStage;
+        inStage.start();
+        const auto next = [&](Stage to) {
+            stage = to;
+            inStage.restart();
+        };
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (inStage.elapsed() > StageTimeoutMs && stage != Stage::Done) {
+                next(Stage::Done);
+                holding->Release();
+            }
+            switch (stage) {
+            case Stage::Waiting:
+                if (holding->Held() && VisibleSpoolingWindow())
+                    next(Stage::Shown);
+                return;
+            case Stage::Shown:
+                // Time for a window manager to hand the keyboard over, if it were going to.
+                if (inStage.elapsed() < SettleMs)
+                    return;
+                managerKept = ActiveWindowOfTheWindowManager() == form->winId();
+                applicationKept = QApplication::activeWindow() == form.get();
+                next(Stage::Typed);
+                Xdotool({QStringLiteral("key"), QStringLiteral("F5")});
+                return;
+            case Stage::Typed:
+                if (boxes.Seen().isEmpty())
+                    return;
+                next(Stage::Done);
+                holding->Release();
+                return;
+            case Stage::Done:
+                return;
+            }
+        });
+        poll.start(20);
+        TypeOnTheServer(QStringLiteral("F5"));
+        QTRY_VERIFY_WITH_TIMEOUT(stage == Stage::Done && !printing::Printer().Printing(), 4 * StageTimeoutMs);
+        QVERIFY(managerKept);
+        QVERIFY(applicationKept);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0].text, QStringLiteral("Printing in progress."));
+        QVERIFY(!VisibleSpoolingWindow());
     }
 
     // The title bars the window manager draws carry the captions the program gives, nothing appended.

@@ -12,14 +12,17 @@
 #include "PrintEnv.h"
 #include "PrintedJob.h"
 #include "PrinterBox.h"
+#include "SpoolingWindow.h"
 
 #include "Printer.h"
 #include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +34,7 @@ namespace
 {
 
 constexpr int JobTimeoutMs = 60000;
+constexpr int ProgressTimeoutMs = 10000;
 const QString A4Queue = QStringLiteral("FileA4");
 const QString LetterQueue = QStringLiteral("FileLetter");
 const QString PrinterText = QStringLiteral("預設印表機: ");
@@ -317,6 +321,63 @@ class PrintCommandTest : public QObject
         const QString original = dir.filePath(QStringLiteral("original.bmp"));
         QVERIFY(scan.save(original, "BMP"));
         QCOMPARE(FirstImage(printed), PageAsImage(*form->FitImageToPage(original, 794, 1123)));
+    }
+
+    // A job that takes long to reach its printer is named in a window that shows only once it has
+    // taken half a second, leaves the keyboard with the main window, so that F5 typed meanwhile is
+    // refused as usual, and goes when the job is through.
+    void aSlowJobIsNamedInAWindowThatTakesNoKeys()
+    {
+        Open();
+        Scanned(Pattern({60, 90}));
+        auto holding = std::make_shared<HoldingSpooler>();
+        printing::Printer().SetQueueSpooler(holding);
+        const auto restore = qScopeGuard([] { printing::Printer().SetQueueSpooler(nullptr); });
+
+        QElapsedTimer sincePress;
+        bool heldSeen = false;
+        bool shownWhenHeld = false;
+        qint64 shownAfterMs = -1;
+        QString step, description;
+        bool keysStayed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!holding->Held())
+                return;
+            if (!heldSeen) {
+                heldSeen = true;
+                shownWhenHeld = VisibleSpoolingWindow() != nullptr;
+            }
+            const toolkit::ProgressWindow *progress = VisibleSpoolingWindow();
+            if (!progress && sincePress.elapsed() < ProgressTimeoutMs)
+                return;
+            poll.stop();
+            if (!progress)
+                return holding->Release();
+            const auto release = qScopeGuard([&] { holding->Release(); });
+            shownAfterMs = sincePress.elapsed();
+            step = progress->findChild<QLabel *>(QStringLiteral("step"))->text();
+            description = progress->accessibleDescription();
+            keysStayed =
+                QApplication::activeWindow() == form.get() && form->isAncestorOf(QApplication::focusWidget());
+            Press(Qt::Key_F5);
+        });
+        poll.start(10);
+        ModalWatcher boxes;
+        sincePress.start();
+        Press(Qt::Key_F5);
+
+        QVERIFY(heldSeen);
+        QVERIFY(!shownWhenHeld);
+        QVERIFY2(shownAfterMs >= toolkit::kProgressDelayMs * 9 / 10,
+                 qPrintable(QString::number(shownAfterMs)));
+        QCOMPARE(step, QStringLiteral("正在傳送到印表機…"));
+        QCOMPARE(description, step);
+        QVERIFY(keysStayed);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0].text, QStringLiteral("Printing in progress."));
+        QVERIFY(!VisibleSpoolingWindow());
+        QVERIFY(QApplication::activeWindow() == form.get());
     }
 
     void f5WithoutAScanOfThisRunPrintsNothing()
