@@ -42,7 +42,14 @@ class RowsAsSlices final : public raster::RowSlices
 } // namespace
 
 TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int deviceHeight)
-    : file(std::move(shownFile)), grid(file->Format().width, file->Format().height, deviceWidth, deviceHeight)
+    : file(std::move(shownFile)), grid(std::make_shared<const raster::ReducedGrid>(
+                                      file->Format().width, file->Format().height, deviceWidth, deviceHeight))
+{
+}
+
+TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile,
+                     std::shared_ptr<const raster::ReducedGrid> reducedGrid)
+    : file(std::move(shownFile)), grid(std::move(reducedGrid))
 {
 }
 
@@ -109,7 +116,7 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
             if (!slices)
                 ordered = std::make_unique<RowsAsSlices>(page->file->Rows());
             raster::ReadReducedRegion(
-                slices ? *slices : *ordered, format, page->grid,
+                slices ? *slices : *ordered, format, *page->grid,
                 {area.x(), area.y() + done, area.width(), rows},
                 {image.scanLine(done), stride, area.width(), rows, raster::ReducedPixels::Bgrx32});
         }
