@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace raster
@@ -84,6 +86,8 @@ template <std::size_t Channels> class RowExpander
     }
 
     const std::uint8_t *Expand(const std::uint8_t *row) { return Expand(row, m_format.width); }
+    // What Expand makes of a pixel that holds this index, where pixels are indexes.
+    const std::uint8_t *IndexValue(std::uint32_t index) const { return m_lut.data() + index * Channels; }
 
     // The first width pixels of row, which may begin anywhere in a stored row on a whole byte.
     const std::uint8_t *Expand(const std::uint8_t *row, int width)
@@ -141,6 +145,65 @@ template <std::size_t Channels> class RowExpander
     std::array<std::uint8_t, 256 * Channels> m_lut{};
     std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
     bool m_identity = false;
+};
+
+// Turns stored rows straight into the pixels of a Bgrx32 target of the source's own size: where pixels
+// are indexes each stored byte is looked up as the four bytes of each pixel it holds, so that a tile at
+// one source pixel to each device pixel is a lookup and a copy. Other depths are packed from Expand.
+template <std::size_t Channels> class BgrxExpander
+{
+  public:
+    BgrxExpander(const DibFormat &format, RowExpander<Channels> &expander)
+        : m_format(format), m_expander(expander), m_row(static_cast<std::size_t>(format.width) + 8)
+    {
+        if (format.bitsPerPixel == 1 || format.bitsPerPixel == 8)
+            for (std::uint32_t i = 0; i < 256; ++i)
+                m_lut[i] = Pack(expander.IndexValue(i));
+        if (format.bitsPerPixel == 1) {
+            m_bits.resize(256 * 8);
+            for (std::uint32_t byte = 0; byte < 256; ++byte)
+                for (std::uint32_t bit = 0; bit < 8; ++bit)
+                    m_bits[byte * 8 + bit] = m_lut[(byte >> (7 - bit)) & 1];
+        }
+    }
+
+    // The first width pixels of row, four bytes each; row may begin anywhere in a stored row on a byte.
+    const std::uint8_t *Expand(const std::uint8_t *row, int width)
+    {
+        std::uint32_t *out = m_row.data();
+        if (m_format.bitsPerPixel == 1) {
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i)
+                std::copy_n(m_bits.data() + std::size_t{row[i]} * 8, 8, out + std::size_t(i) * 8);
+            for (int x = whole * 8; x < width; ++x)
+                out[x] = m_lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        } else if (m_format.bitsPerPixel == 8) {
+            for (int x = 0; x < width; ++x)
+                out[x] = m_lut[row[x]];
+        } else {
+            const std::uint8_t *in = m_expander.Expand(row, width);
+            for (int x = 0; x < width; ++x)
+                out[x] = Pack(in + std::size_t(x) * Channels);
+        }
+        return reinterpret_cast<const std::uint8_t *>(out);
+    }
+
+  private:
+    // Blue, green, red and 255 in memory order, as StoreMeans writes a pixel.
+    static std::uint32_t Pack(const std::uint8_t *channels)
+    {
+        const std::array<std::uint8_t, 4> bytes{channels[0], channels[(Channels - 1) / 2],
+                                                channels[Channels - 1], 0xFF};
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes.data(), bytes.size());
+        return pixel;
+    }
+
+    const DibFormat &m_format;
+    RowExpander<Channels> &m_expander;
+    std::vector<std::uint32_t> m_row;
+    std::array<std::uint32_t, 256> m_lut{};
+    std::vector<std::uint32_t> m_bits;
 };
 
 // Writes pixel x of a target row from the means of its channels (grey, or blue, green, red).
@@ -355,14 +418,22 @@ void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const Reduce
     SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
 
     RowExpander<Channels> expander(format);
+    std::optional<BgrxExpander<Channels>> bgrx;
+    if (blockPixels == 1 && target.layout == ReducedPixels::Bgrx32)
+        bgrx.emplace(format, expander);
     const std::size_t values = std::size_t(end - first) * Channels;
     const std::size_t lead = std::size_t(first - slice.firstPixel) * Channels;
     std::vector<std::uint16_t> columns(values);
     for (int i = 0; i < rect.height; ++i) {
         const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
         std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
-        if (blockPixels == 1) {
+        if (blockPixels == 1 && bgrx) {
             // One source pixel to each target pixel, as on a screen of twice the density at 50 %.
+            const std::uint8_t *in = bgrx->Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel);
+            std::memcpy(out, in + std::size_t(first - slice.firstPixel) * 4, std::size_t(rect.width) * 4);
+            continue;
+        }
+        if (blockPixels == 1) {
             const std::uint8_t *in =
                 expander.Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel) + lead;
             if (Channels == 1 && target.layout == ReducedPixels::Grey8) {

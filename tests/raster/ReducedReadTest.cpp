@@ -159,6 +159,9 @@ const ReduceCase kReduceCases[] = {
     {"colour_enlarged", 24, 0, 3, 2, 7, 5},
     {"colour_unchanged", 24, 0, 6, 4, 6, 4},
     {"lineart_unchanged", 1, 2, 21, 5, 21, 5},
+    {"grey_unchanged", 8, 256, 5, 3, 5, 3},
+    {"colour_table_unchanged", 8, -1, 6, 3, 6, 3},
+    {"sixteen_greys_unchanged", 4, 16, 7, 3, 7, 3},
     {"masked_32_bits", 32, 0, 7, 7, 3, 3},
     // Halved at an odd size down a page of more lines than a 16-bit column of their sums holds.
     {"grey_tall_halved_odd", 8, 256, 9, 521, 5, 261},
