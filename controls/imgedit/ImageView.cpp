@@ -105,8 +105,6 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
     m_tiles.Clear();
     m_visible.clear();
     m_drawn = false;
-    // No tile of the last page is drawn any more, nor its file kept open for one.
-    m_renderer->Request(m_page, {});
     m_orientation.Reset();
     if (m_failure)
         m_failure->hide();
@@ -114,6 +112,10 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
     CutIntoTiles();
     UpdateDescription();
     RequestVisible();
+    // No tile of the last page is drawn any more, nor its file kept open for one: the request for the new
+    // page's tiles replaces every one of the last page's, and a view not shown yet asks for none.
+    if (!isVisible())
+        m_renderer->Request(m_page, {});
     viewport()->update();
 }
 

@@ -73,6 +73,7 @@ TileRenderer::~TileRenderer()
 
 void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<TileJob> jobs)
 {
+    const bool work = !jobs.empty();
     {
         const std::lock_guard lock(m_mutex);
         // The tiles being drawn now, and those on their way to the view, arrive anyway.
@@ -85,7 +86,10 @@ void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<Til
         m_page = std::move(page);
         m_jobs = std::move(jobs);
     }
-    m_wake.notify_all();
+    // One thread is woken here and each wakes the next while jobs remain: waking them all at once costs
+    // the window's thread a wake-up of each, which on a virtual machine is as long as drawing a tile.
+    if (work)
+        m_wake.notify_one();
 }
 
 void TileRenderer::Taken(const TiledPage *page, const TileCache::Key &key)
@@ -142,6 +146,8 @@ void TileRenderer::Run(std::stop_token stop)
         const std::shared_ptr<const TiledPage> page = m_page;
         const TileJob job = m_jobs.front();
         m_jobs.pop_front();
+        if (!m_jobs.empty())
+            m_wake.notify_one();
         const std::pair<const TiledPage *, TileCache::Key> drawing{page.get(), job.key};
         m_drawing.push_back(drawing);
         lock.unlock();
