@@ -213,7 +213,7 @@ void ReadVisibleOnce(const std::string &file, QSize deviceView, double deviceSca
 
 void Row(const std::string &scan, double ratio, const char *measure, double floor, double value)
 {
-    std::printf("%-20s %5.1f %-10s %10.1f %10.1f %7.2f\n", scan.c_str(), ratio, measure, floor, value,
+    std::printf("%-20s %5.1f %-10s %10.2f %10.2f %7.2f\n", scan.c_str(), ratio, measure, floor, value,
                 value / floor);
 }
 

@@ -1,6 +1,7 @@
-// libFuzzer target over the BMP reader, page fitting, the page writer and the view's reduced read. Besides
-// crashes and sanitizer reports it checks that every page has the page's shape and that drawing straight from
-// the file gives the very page a whole read gives.
+// libFuzzer target over the BMP reader, page fitting, the page writer and the view's reduced reads, whole
+// and a part at a time. Besides crashes and sanitizer reports it checks that every page has the page's
+// shape, that drawing straight from the file gives the very page a whole read gives, and that a part of
+// the view drawn alone is that part of the whole.
 
 #include "BmpReader.h"
 #include "BmpWriter.h"
@@ -10,9 +11,11 @@
 #include "PageFitting.h"
 #include "ReducedRead.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +29,23 @@ constexpr std::uint64_t kMaxComparedBytes = std::uint64_t{4} << 20;
 {
     __builtin_trap();
 }
+
+// Rows that can only be read whole and in order (run-length coded ones), handed out as slices of each
+// row, as the view reads them.
+class RowsAsSlices final : public raster::RowSlices
+{
+  public:
+    explicit RowsAsSlices(std::unique_ptr<raster::RowSource> rows) : m_rows(std::move(rows)) {}
+
+    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override
+    {
+        for (int row = first; row < first + count; ++row, out += size)
+            std::memcpy(out, m_rows->Row(row).bytes + offset, size);
+    }
+
+  private:
+    std::unique_ptr<raster::RowSource> m_rows;
+};
 
 raster::Dib DrawFromWholeRead(raster::ByteSource &source, int pageWidth, int pageHeight,
                               std::optional<int> screenDepth)
@@ -90,6 +110,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                              grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32});
         if (shown.back() != 0xA5)
             Fail();
+
+        // Drawn a part at a time, as the view draws its tiles, on the fast path and its plain twin, the
+        // part is exactly that part of the whole and nothing is written past it.
+        const raster::ReducedGrid grid(format.width, format.height, shownWidth, shownHeight);
+        const raster::TargetRect rect{static_cast<int>(size % static_cast<std::size_t>(shownWidth)),
+                                      static_cast<int>(size / 7 % static_cast<std::size_t>(shownHeight)),
+                                      1 + static_cast<int>(size % 23), 1 + static_cast<int>(size % 19)};
+        const int partWidth = std::min(rect.width, shownWidth - rect.x);
+        const int partHeight = std::min(rect.height, shownHeight - rect.y);
+        const std::size_t pixelBytes = grey ? 1 : 4;
+        for (const raster::RegionPath path : {raster::RegionPath::Fastest, raster::RegionPath::Plain}) {
+            // Rows read only in order are read afresh for each part, as the view reads them.
+            const auto regionRows = raster::OpenPixelRows(source, layout);
+            RowsAsSlices ordered(raster::OpenPixelRows(source, layout));
+            raster::RowSlices &slices = regionRows->Slices() ? *regionRows->Slices() : ordered;
+            const std::size_t partStride = static_cast<std::size_t>(partWidth) * pixelBytes;
+            std::vector<std::uint8_t> part(partStride * static_cast<std::size_t>(partHeight) + 1, 0xA5);
+            raster::ReadReducedRegion(slices, format, grid, rect,
+                                      {part.data(), partStride, partWidth, partHeight,
+                                       grey ? raster::ReducedPixels::Grey8 : raster::ReducedPixels::Bgrx32},
+                                      path);
+            if (part.back() != 0xA5)
+                Fail();
+            for (int y = 0; y < partHeight; ++y)
+                if (std::memcmp(part.data() + static_cast<std::size_t>(y) * partStride,
+                                shown.data() + static_cast<std::size_t>(rect.y + y) * stride +
+                                    static_cast<std::size_t>(rect.x) * pixelBytes,
+                                partStride) != 0)
+                    Fail();
+        }
     }
 
     files::MemorySink sink;

@@ -19,10 +19,6 @@ namespace imgedit
 namespace
 {
 
-// A tile is a square of device pixels: a screen takes a few dozen, and one takes about a millisecond to
-// draw from the file.
-constexpr int kTileSide = 256;
-
 // The tables of which file pixels fall on each device pixel grow with the page's size at its zoom; past
 // this many device pixels a side they would outgrow the view's whole memory allowance.
 constexpr double kLargestSide = 1 << 18;
@@ -78,10 +74,24 @@ std::shared_ptr<const TiledPage> ImageView::MakePage(std::shared_ptr<ShownFile> 
     const double factor = zoom / 100.0 * ratio;
     if (format.width * factor > kLargestSide || format.height * factor > kLargestSide)
         throw std::bad_alloc();
-    auto page = std::make_shared<TiledPage>(std::move(file), Scaled(format.width, factor),
-                                            Scaled(format.height, factor));
+    const int width = Scaled(format.width, factor), height = Scaled(format.height, factor);
+    // Each scan made with the same settings is a page of the same size: its tables are worked out once.
+    std::shared_ptr<const raster::ReducedGrid> grid;
+    if (m_page && m_page->grid->SourceWidth() == format.width &&
+        m_page->grid->SourceHeight() == format.height && m_page->grid->TargetWidth() == width &&
+        m_page->grid->TargetHeight() == height)
+        grid = m_page->grid;
+    else
+        grid = std::make_shared<const raster::ReducedGrid>(format.width, format.height, width, height);
+    auto page = std::make_shared<TiledPage>(std::move(file), std::move(grid));
     page->generation = ++m_generation;
     return page;
+}
+
+void ImageView::CutIntoTiles()
+{
+    // Cut for what the view shows now, which is what it draws first.
+    m_layout = TileLayout(DeviceSize(), ShownPart(), m_renderer->Threads());
 }
 
 void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName, double zoom)
@@ -95,14 +105,17 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
     m_tiles.Clear();
     m_visible.clear();
     m_drawn = false;
-    // No tile of the last page is drawn any more, nor its file kept open for one.
-    m_renderer->Request(m_page, {});
     m_orientation.Reset();
     if (m_failure)
         m_failure->hide();
     UpdateScrollBars();
+    CutIntoTiles();
     UpdateDescription();
     RequestVisible();
+    // No tile of the last page is drawn any more, nor its file kept open for one: the request for the new
+    // page's tiles replaces every one of the last page's, and a view not shown yet asks for none.
+    if (!isVisible())
+        m_renderer->Request(m_page, {});
     viewport()->update();
 }
 
@@ -122,11 +135,12 @@ void ImageView::UsePixelRatio(double ratio)
     m_page = MakePage(m_file, m_zoom, ratio);
     m_ratio = ratio;
     m_tiles.Clear();
+    CutIntoTiles();
 }
 
 QSize ImageView::DeviceSize() const
 {
-    return m_page ? QSize(m_page->grid.TargetWidth(), m_page->grid.TargetHeight()) : QSize();
+    return m_page ? QSize(m_page->grid->TargetWidth(), m_page->grid->TargetHeight()) : QSize();
 }
 
 QSize ImageView::PageSize() const
@@ -160,7 +174,7 @@ std::size_t ImageView::ScreenBytes() const
 
 std::size_t ImageView::HeldBytes() const
 {
-    return m_tiles.Bytes() + (m_page ? m_page->grid.Bytes() : 0);
+    return m_tiles.Bytes() + (m_page ? m_page->grid->Bytes() : 0);
 }
 
 QString ImageView::ReadFailure() const
@@ -213,21 +227,26 @@ void ImageView::keyPressEvent(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-std::vector<ImageView::VisibleTile> ImageView::VisibleTiles() const
+QRect ImageView::ShownPart() const
 {
     const QRect page = PageRect();
-    const QSize upright = DeviceSize();
     const QRect view(0, 0, qRound(viewport()->width() * m_ratio), qRound(viewport()->height() * m_ratio));
-    const QRect wanted = m_orientation.Upright(view.intersected(page).translated(-page.topLeft()), upright);
+    return m_orientation.Upright(view.intersected(page).translated(-page.topLeft()), DeviceSize());
+}
+
+std::vector<ImageView::VisibleTile> ImageView::VisibleTiles() const
+{
+    const QRect wanted = ShownPart();
     std::vector<VisibleTile> tiles;
     if (wanted.isEmpty())
         return tiles;
-    for (int row = wanted.top() / kTileSide; row <= wanted.bottom() / kTileSide; ++row)
-        for (int column = wanted.left() / kTileSide; column <= wanted.right() / kTileSide; ++column) {
-            const QRect tile = QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide)
-                                   .intersected(QRect(QPoint(0, 0), upright));
-            tiles.push_back(
-                {{column, row}, tile, m_orientation.Turned(tile, upright).translated(page.topLeft())});
+    const QPoint at = PageRect().topLeft();
+    const QSize upright = DeviceSize();
+    const TileLayout::Key first = m_layout.First(wanted), last = m_layout.Last(wanted);
+    for (int row = first.second; row <= last.second; ++row)
+        for (int column = first.first; column <= last.first; ++column) {
+            const QRect tile = m_layout.Tile({column, row});
+            tiles.push_back({{column, row}, tile, m_orientation.Turned(tile, upright).translated(at)});
         }
     return tiles;
 }
@@ -311,8 +330,7 @@ void ImageView::TileArrived(DrawnTile tile)
     if (tile.page != m_page)
         return;
     const QSize upright = DeviceSize();
-    const QRect area =
-        tile.upright.rect().translated(tile.key.first * kTileSide, tile.key.second * kTileSide);
+    const QRect area = m_layout.Tile(tile.key);
     m_tiles.Insert(tile.key, std::move(tile.upright));
     m_tiles.Trim(2 * ScreenBytes(), m_visible);
     if (!tile.failure.isEmpty())

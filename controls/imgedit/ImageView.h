@@ -3,6 +3,7 @@
 #include "Orientation.h"
 #include "ShownFile.h"
 #include "TileCache.h"
+#include "TileLayout.h"
 #include "TileRenderer.h"
 
 #include <QAbstractScrollArea>
@@ -59,11 +60,14 @@ class ImageView : public QAbstractScrollArea
     };
 
     std::vector<VisibleTile> VisibleTiles() const;
+    // The part of the upright page that the view shows, in its device pixels.
+    QRect ShownPart() const;
     void RequestMissing(const std::vector<VisibleTile> &tiles);
     void RequestVisible();
     void UpdateScrollBars();
     void UpdateDescription();
     std::shared_ptr<const TiledPage> MakePage(std::shared_ptr<ShownFile> file, double zoom, double ratio);
+    void CutIntoTiles();
     void UsePixelRatio(double ratio);
     void TileArrived(DrawnTile tile);
     void ShowFailure(const QString &reason);
@@ -77,6 +81,7 @@ class ImageView : public QAbstractScrollArea
     double m_ratio = 0.0;
     std::uint64_t m_generation = 0;
     std::shared_ptr<const TiledPage> m_page;
+    TileLayout m_layout;
     TileCache m_tiles;
     std::set<TileCache::Key> m_visible;
     bool m_drawn = false;

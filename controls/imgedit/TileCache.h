@@ -13,7 +13,7 @@ namespace imgedit
 {
 
 // The parts of the page on view already drawn at device pixels, kept so that scrolling back or turning
-// the view is a copy, never a read of the file. Each tile is a square of the upright page, held in the
+// the view is a copy, never a read of the file. Each tile is a rectangle of the upright page, held in the
 // orientation it was last shown in; the cache counts the bytes it holds and drops the tiles shown
 // longest ago when it holds more than it may.
 class TileCache

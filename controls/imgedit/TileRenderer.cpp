@@ -42,7 +42,14 @@ class RowsAsSlices final : public raster::RowSlices
 } // namespace
 
 TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int deviceHeight)
-    : file(std::move(shownFile)), grid(file->Format().width, file->Format().height, deviceWidth, deviceHeight)
+    : file(std::move(shownFile)), grid(std::make_shared<const raster::ReducedGrid>(
+                                      file->Format().width, file->Format().height, deviceWidth, deviceHeight))
+{
+}
+
+TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile,
+                     std::shared_ptr<const raster::ReducedGrid> reducedGrid)
+    : file(std::move(shownFile)), grid(std::move(reducedGrid))
 {
 }
 
@@ -66,6 +73,7 @@ TileRenderer::~TileRenderer()
 
 void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<TileJob> jobs)
 {
+    const bool work = !jobs.empty();
     {
         const std::lock_guard lock(m_mutex);
         // The tiles being drawn now, and those on their way to the view, arrive anyway.
@@ -78,7 +86,10 @@ void TileRenderer::Request(std::shared_ptr<const TiledPage> page, std::deque<Til
         m_page = std::move(page);
         m_jobs = std::move(jobs);
     }
-    m_wake.notify_all();
+    // One thread is woken here and each wakes the next while jobs remain: waking them all at once costs
+    // the window's thread a wake-up of each, which on a virtual machine is as long as drawing a tile.
+    if (work)
+        m_wake.notify_one();
 }
 
 void TileRenderer::Taken(const TiledPage *page, const TileCache::Key &key)
@@ -109,7 +120,7 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
             if (!slices)
                 ordered = std::make_unique<RowsAsSlices>(page->file->Rows());
             raster::ReadReducedRegion(
-                slices ? *slices : *ordered, format, page->grid,
+                slices ? *slices : *ordered, format, *page->grid,
                 {area.x(), area.y() + done, area.width(), rows},
                 {image.scanLine(done), stride, area.width(), rows, raster::ReducedPixels::Bgrx32});
         }
@@ -135,6 +146,8 @@ void TileRenderer::Run(std::stop_token stop)
         const std::shared_ptr<const TiledPage> page = m_page;
         const TileJob job = m_jobs.front();
         m_jobs.pop_front();
+        if (!m_jobs.empty())
+            m_wake.notify_one();
         const std::pair<const TiledPage *, TileCache::Key> drawing{page.get(), job.key};
         m_drawing.push_back(drawing);
         lock.unlock();

@@ -25,9 +25,11 @@ namespace imgedit
 // A page on view at one size of device pixels: its file and which of the file's pixels fall on each.
 struct TiledPage {
     TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int deviceHeight);
+    // Through tables already worked out for a page of the file's size at this size of device pixels.
+    TiledPage(std::shared_ptr<ShownFile> shownFile, std::shared_ptr<const raster::ReducedGrid> reducedGrid);
 
     std::shared_ptr<ShownFile> file;
-    raster::ReducedGrid grid;
+    std::shared_ptr<const raster::ReducedGrid> grid;
     std::uint64_t generation = 0;
 };
 
@@ -62,6 +64,8 @@ class TileRenderer
     void Request(std::shared_ptr<const TiledPage> page, std::deque<TileJob> jobs);
     // The view has the tile it was delivered: asked for again, it is drawn again.
     void Taken(const TiledPage *page, const TileCache::Key &key);
+    // How many tiles are drawn at once.
+    int Threads() const { return static_cast<int>(m_threads.size()); }
 
     // One tile, drawn here and now: what the thread does with each job.
     static DrawnTile Draw(const std::shared_ptr<const TiledPage> &page, const TileJob &job,

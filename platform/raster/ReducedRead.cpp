@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace raster
@@ -23,6 +25,10 @@ struct ReducedGrid::Axis {
     std::vector<Span> spans;
     std::vector<std::uint32_t> weights;
     std::uint32_t total = 1;
+    // The most source pixels any target pixel covers, and every target pixel's weights again, `taps` each,
+    // padded with weights of 0 past its own: a loop of one length for every pixel.
+    int taps = 0;
+    std::vector<std::uint32_t> padded;
 
     Axis(int source, int target)
     {
@@ -40,7 +46,12 @@ struct ReducedGrid::Axis {
                     static_cast<std::uint32_t>(std::min((s + 1) * b, end) - std::max(s * b, begin)));
                 ++span.count;
             }
+            taps = std::max(taps, span.count);
         }
+        padded.assign(spans.size() * static_cast<std::size_t>(taps), 0);
+        for (std::size_t t = 0; t < spans.size(); ++t)
+            std::copy_n(weights.data() + spans[t].weights, spans[t].count,
+                        padded.data() + t * static_cast<std::size_t>(taps));
     }
 };
 
@@ -75,6 +86,8 @@ template <std::size_t Channels> class RowExpander
     }
 
     const std::uint8_t *Expand(const std::uint8_t *row) { return Expand(row, m_format.width); }
+    // What Expand makes of a pixel that holds this index, where pixels are indexes.
+    const std::uint8_t *IndexValue(std::uint32_t index) const { return m_lut.data() + index * Channels; }
 
     // The first width pixels of row, which may begin anywhere in a stored row on a whole byte.
     const std::uint8_t *Expand(const std::uint8_t *row, int width)
@@ -132,6 +145,65 @@ template <std::size_t Channels> class RowExpander
     std::array<std::uint8_t, 256 * Channels> m_lut{};
     std::array<std::uint8_t, 256 * 8 * Channels> m_bits{};
     bool m_identity = false;
+};
+
+// Turns stored rows straight into the pixels of a Bgrx32 target of the source's own size: where pixels
+// are indexes each stored byte is looked up as the four bytes of each pixel it holds, so that a tile at
+// one source pixel to each device pixel is a lookup and a copy. Other depths are packed from Expand.
+template <std::size_t Channels> class BgrxExpander
+{
+  public:
+    BgrxExpander(const DibFormat &format, RowExpander<Channels> &expander)
+        : m_format(format), m_expander(expander), m_row(static_cast<std::size_t>(format.width) + 8)
+    {
+        if (format.bitsPerPixel == 1 || format.bitsPerPixel == 8)
+            for (std::uint32_t i = 0; i < 256; ++i)
+                m_lut[i] = Pack(expander.IndexValue(i));
+        if (format.bitsPerPixel == 1) {
+            m_bits.resize(256 * 8);
+            for (std::uint32_t byte = 0; byte < 256; ++byte)
+                for (std::uint32_t bit = 0; bit < 8; ++bit)
+                    m_bits[byte * 8 + bit] = m_lut[(byte >> (7 - bit)) & 1];
+        }
+    }
+
+    // The first width pixels of row, four bytes each; row may begin anywhere in a stored row on a byte.
+    const std::uint8_t *Expand(const std::uint8_t *row, int width)
+    {
+        std::uint32_t *out = m_row.data();
+        if (m_format.bitsPerPixel == 1) {
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i)
+                std::copy_n(m_bits.data() + std::size_t{row[i]} * 8, 8, out + std::size_t(i) * 8);
+            for (int x = whole * 8; x < width; ++x)
+                out[x] = m_lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        } else if (m_format.bitsPerPixel == 8) {
+            for (int x = 0; x < width; ++x)
+                out[x] = m_lut[row[x]];
+        } else {
+            const std::uint8_t *in = m_expander.Expand(row, width);
+            for (int x = 0; x < width; ++x)
+                out[x] = Pack(in + std::size_t(x) * Channels);
+        }
+        return reinterpret_cast<const std::uint8_t *>(out);
+    }
+
+  private:
+    // Blue, green, red and 255 in memory order, as StoreMeans writes a pixel.
+    static std::uint32_t Pack(const std::uint8_t *channels)
+    {
+        const std::array<std::uint8_t, 4> bytes{channels[0], channels[(Channels - 1) / 2],
+                                                channels[Channels - 1], 0xFF};
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes.data(), bytes.size());
+        return pixel;
+    }
+
+    const DibFormat &m_format;
+    RowExpander<Channels> &m_expander;
+    std::vector<std::uint32_t> m_row;
+    std::array<std::uint32_t, 256> m_lut{};
+    std::vector<std::uint32_t> m_bits;
 };
 
 // Writes pixel x of a target row from the means of its channels (grey, or blue, green, red).
@@ -346,14 +418,22 @@ void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const Reduce
     SliceBlocks blocks(slices, slice.offset, slice.size, firstRow, endRow);
 
     RowExpander<Channels> expander(format);
+    std::optional<BgrxExpander<Channels>> bgrx;
+    if (blockPixels == 1 && target.layout == ReducedPixels::Bgrx32)
+        bgrx.emplace(format, expander);
     const std::size_t values = std::size_t(end - first) * Channels;
     const std::size_t lead = std::size_t(first - slice.firstPixel) * Channels;
     std::vector<std::uint16_t> columns(values);
     for (int i = 0; i < rect.height; ++i) {
         const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
         std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
-        if (blockPixels == 1) {
+        if (blockPixels == 1 && bgrx) {
             // One source pixel to each target pixel, as on a screen of twice the density at 50 %.
+            const std::uint8_t *in = bgrx->Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel);
+            std::memcpy(out, in + std::size_t(first - slice.firstPixel) * 4, std::size_t(rect.width) * 4);
+            continue;
+        }
+        if (blockPixels == 1) {
             const std::uint8_t *in =
                 expander.Expand(blocks.Row(format.StorageRow(ty)), end - slice.firstPixel) + lead;
             if (Channels == 1 && target.layout == ReducedPixels::Grey8) {
@@ -379,10 +459,46 @@ void ReduceRegionBlocks(RowSlices &slices, const DibFormat &format, const Reduce
     }
 }
 
-// Sum holds a target pixel's weighted sum: 255 times both axes' totals.
-template <std::size_t Channels, class Sum>
+// Turns a row of column sums into target pixels: each the mean of the columns it covers, by their
+// weights across. With Taps > 0 every pixel weighs Taps columns, those past its own by 0, a loop of one
+// length that the compiler unrolls; with 0 each weighs its own count (the plain twin). Sum holds a target
+// pixel's weighted sum.
+template <std::size_t Channels, class Sum, int Taps, class Column>
+void WeighAcross(const ReducedGrid &grid, const Column *columns, int sliceFirst, const TargetRect &rect,
+                 const ReducedTarget &target, std::uint8_t *out)
+{
+    const ReducedGrid::Axis &across = grid.Across();
+    // Whole blocks are rounded as ReadReduced rounds them, in integers; other areas as its weighted path.
+    const bool wholeBlocks =
+        grid.SourceWidth() % grid.TargetWidth() == 0 && grid.SourceHeight() % grid.TargetHeight() == 0;
+    const Sum blockPixels = Sum{across.total} * grid.Down().total;
+    const double scale = 1.0 / (double(across.total) * double(grid.Down().total));
+    for (int x = 0; x < rect.width; ++x) {
+        const ReducedGrid::Axis::Span &cover = across.spans[static_cast<std::size_t>(rect.x + x)];
+        const Column *column = columns + static_cast<std::size_t>(cover.first - sliceFirst) * Channels;
+        std::array<Sum, Channels> sum{};
+        if constexpr (Taps > 0) {
+            const std::uint32_t *weight = across.padded.data() + static_cast<std::size_t>(rect.x + x) * Taps;
+            for (int k = 0; k < Taps; ++k, column += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += Sum{weight[k]} * column[c];
+        } else {
+            const std::uint32_t *weight = across.weights.data() + cover.weights;
+            for (int k = 0; k < cover.count; ++k, column += Channels)
+                for (std::size_t c = 0; c < Channels; ++c)
+                    sum[c] += Sum{weight[k]} * column[c];
+        }
+        std::array<std::uint8_t, Channels> mean{};
+        for (std::size_t c = 0; c < Channels; ++c)
+            mean[c] = wholeBlocks ? static_cast<std::uint8_t>((sum[c] + blockPixels / 2) / blockPixels)
+                                  : static_cast<std::uint8_t>(double(sum[c]) * scale + 0.5);
+        StoreMeans<Channels>(target, out, x, mean);
+    }
+}
+
+template <std::size_t Channels, class Sum, class Column>
 void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid &grid, const TargetRect &rect,
-                  const ReducedTarget &target)
+                  const ReducedTarget &target, RegionPath path)
 {
     const ReducedGrid::Axis &across = grid.Across();
     const ReducedGrid::Axis &down = grid.Down();
@@ -406,42 +522,41 @@ void ReduceRegion(RowSlices &slices, const DibFormat &format, const ReducedGrid 
     // target rows share it.
     RowExpander<Channels> expander(format);
     const int sliceWidth = sliceEnd - sliceFirst;
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(sliceWidth) * Channels);
+    const std::size_t values = static_cast<std::size_t>(sliceWidth) * Channels;
+    // Room past the slice for the padded weights of its last pixels, which weigh it by 0.
+    std::vector<Column> columns(values + static_cast<std::size_t>(across.taps) * Channels);
+    const auto weighAcross = [&] {
+        if (path == RegionPath::Fastest) {
+            switch (across.taps) {
+            case 2:
+                return WeighAcross<Channels, Sum, 2, Column>;
+            case 3:
+                return WeighAcross<Channels, Sum, 3, Column>;
+            case 4:
+                return WeighAcross<Channels, Sum, 4, Column>;
+            default:
+                break;
+            }
+        }
+        return WeighAcross<Channels, Sum, 0, Column>;
+    }();
 
-    // Whole blocks are rounded as ReadReduced rounds them, in integers; other areas as its weighted path.
-    const bool wholeBlocks =
-        grid.SourceWidth() % grid.TargetWidth() == 0 && grid.SourceHeight() % grid.TargetHeight() == 0;
-    const Sum blockPixels = Sum{across.total} * down.total;
-    const double scale = 1.0 / (double(across.total) * double(down.total));
     for (int i = 0; i < rect.height; ++i) {
         // Target rows are made in the order that asks for source rows in storage order.
         const int ty = rect.y + (bottomUp ? rect.height - 1 - i : i);
         const ReducedGrid::Axis::Span &span = down.spans[static_cast<std::size_t>(ty)];
-        std::fill(columns.begin(), columns.end(), std::uint32_t{0});
+        std::fill_n(columns.begin(), values, Column{0});
         for (int k = 0; k < span.count; ++k) {
             const int step = bottomUp ? span.count - 1 - k : k;
             const std::uint8_t *in =
                 expander.Expand(blocks.Row(format.StorageRow(span.first + step)), sliceWidth);
-            const std::uint32_t weight = down.weights[span.weights + static_cast<std::size_t>(step)];
-            for (std::size_t v = 0; v < columns.size(); ++v)
-                columns[v] += weight * in[v];
+            const auto weight =
+                static_cast<Column>(down.weights[span.weights + static_cast<std::size_t>(step)]);
+            for (std::size_t v = 0; v < values; ++v)
+                columns[v] = static_cast<Column>(columns[v] + weight * in[v]);
         }
-        std::uint8_t *out = target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y);
-        for (int x = 0; x < rect.width; ++x) {
-            const ReducedGrid::Axis::Span &cover = across.spans[static_cast<std::size_t>(rect.x + x)];
-            const std::uint32_t *weight = across.weights.data() + cover.weights;
-            const std::uint32_t *column =
-                columns.data() + static_cast<std::size_t>(cover.first - sliceFirst) * Channels;
-            std::array<Sum, Channels> sum{};
-            for (int k = 0; k < cover.count; ++k, column += Channels)
-                for (std::size_t c = 0; c < Channels; ++c)
-                    sum[c] += Sum{weight[k]} * column[c];
-            std::array<std::uint8_t, Channels> mean{};
-            for (std::size_t c = 0; c < Channels; ++c)
-                mean[c] = wholeBlocks ? static_cast<std::uint8_t>((sum[c] + blockPixels / 2) / blockPixels)
-                                      : static_cast<std::uint8_t>(double(sum[c]) * scale + 0.5);
-            StoreMeans<Channels>(target, out, x, mean);
-        }
+        weighAcross(grid, columns.data(), sliceFirst, rect, target,
+                    target.pixels + target.stride * static_cast<std::size_t>(ty - rect.y));
     }
 }
 
@@ -490,13 +605,18 @@ void ReadReducedRegion(RowSlices &slices, const DibFormat &format, const Reduced
         ReduceRegionBlocks<1>(slices, format, grid, rect, target);
     else if (blocks)
         ReduceRegionBlocks<3>(slices, format, grid, rect, target);
-    // A pixel's sum fits 32 bits unless both axes' steps are large and prime to each other.
+    // A pixel's sum fits 32 bits unless both axes' steps are large and prime to each other; the sums of
+    // a column's lines fit 16 bits where their weights are small, and then vectorise twice as wide.
+    else if (path == RegionPath::Fastest && 255 * std::uint64_t{grid.Down().total} <= UINT16_MAX &&
+             255 * std::uint64_t{grid.Across().total} * grid.Down().total <= UINT32_MAX)
+        grey ? ReduceRegion<1, std::uint32_t, std::uint16_t>(slices, format, grid, rect, target, path)
+             : ReduceRegion<3, std::uint32_t, std::uint16_t>(slices, format, grid, rect, target, path);
     else if (255 * std::uint64_t{grid.Across().total} * grid.Down().total <= UINT32_MAX)
-        grey ? ReduceRegion<1, std::uint32_t>(slices, format, grid, rect, target)
-             : ReduceRegion<3, std::uint32_t>(slices, format, grid, rect, target);
+        grey ? ReduceRegion<1, std::uint32_t, std::uint32_t>(slices, format, grid, rect, target, path)
+             : ReduceRegion<3, std::uint32_t, std::uint32_t>(slices, format, grid, rect, target, path);
     else
-        grey ? ReduceRegion<1, std::uint64_t>(slices, format, grid, rect, target)
-             : ReduceRegion<3, std::uint64_t>(slices, format, grid, rect, target);
+        grey ? ReduceRegion<1, std::uint64_t, std::uint32_t>(slices, format, grid, rect, target, path)
+             : ReduceRegion<3, std::uint64_t, std::uint32_t>(slices, format, grid, rect, target, path);
 }
 
 bool HasOnlyGreys(const DibFormat &format)

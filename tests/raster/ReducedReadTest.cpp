@@ -159,7 +159,13 @@ const ReduceCase kReduceCases[] = {
     {"colour_enlarged", 24, 0, 3, 2, 7, 5},
     {"colour_unchanged", 24, 0, 6, 4, 6, 4},
     {"lineart_unchanged", 1, 2, 21, 5, 21, 5},
+    {"grey_unchanged", 8, 256, 5, 3, 5, 3},
+    {"colour_table_unchanged", 8, -1, 6, 3, 6, 3},
+    {"sixteen_greys_unchanged", 4, 16, 7, 3, 7, 3},
     {"masked_32_bits", 32, 0, 7, 7, 3, 3},
+    // Halved at an odd size down a page of more lines than a 16-bit column of their sums holds.
+    {"grey_tall_halved_odd", 8, 256, 9, 521, 5, 261},
+    {"colour_tall_halved_odd", 24, 0, 7, 523, 4, 262},
 };
 
 INSTANTIATE_TEST_SUITE_P(DepthsSizesAndRowOrders, ReadReducedTable,
@@ -218,6 +224,46 @@ TEST(ReadReduced, APixelWhoseWeightedSumOutgrows32BitsIsStillTheMean)
                                       {&part, 1, 1, 1, ReducedPixels::Grey8}, raster::RegionPath::Plain);
             EXPECT_EQ(part, whole[i]) << x << "," << y;
         }
+}
+
+// A large page halved at an odd size both ways, as a scan at 1200 dpi is shown at 50 %: every part of it
+// is still what the whole holds there, on both paths, though a pixel's weighted sum outgrows 32 bits.
+TEST(ReadReduced, PartsOfALargePageHalvedAtAnOddSizeAreThoseOfTheWhole)
+{
+    const int width = 4111, height = 4099, targetWidth = 2056, targetHeight = 2050;
+    ASSERT_GT(255.0 * width * height, 4294967295.0);
+    raster::ColorTable colors;
+    for (int i = 0; i < 256; ++i)
+        colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    for (const bool grey : {true, false}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        const raster::Dib dib =
+            Jumble(width, height, 8, raster::RowOrder::BottomUp, grey ? Greys(256) : colors);
+        const auto layout = grey ? ReducedPixels::Grey8 : ReducedPixels::Bgrx32;
+        const std::size_t bytes = grey ? 1 : 4, stride = std::size_t(targetWidth) * bytes;
+        std::vector<std::uint8_t> whole(stride * targetHeight);
+        raster::DibRows rows(dib);
+        raster::ReadReduced(rows, dib.Format(), {whole.data(), stride, targetWidth, targetHeight, layout});
+        const raster::ReducedGrid grid(width, height, targetWidth, targetHeight);
+        for (const raster::TargetRect rect : {raster::TargetRect{0, 0, 67, 45},
+                                              {1001, 733, 200, 251},
+                                              {targetWidth - 31, targetHeight - 17, 31, 17},
+                                              {5, 7, 1, 1}})
+            for (const auto path : {raster::RegionPath::Fastest, raster::RegionPath::Plain}) {
+                std::vector<std::uint8_t> part(std::size_t(rect.width) * bytes * std::size_t(rect.height));
+                raster::ReadReducedRegion(
+                    *rows.Slices(), dib.Format(), grid, rect,
+                    {part.data(), std::size_t(rect.width) * bytes, rect.width, rect.height, layout}, path);
+                for (int row = 0; row < rect.height; ++row)
+                    ASSERT_TRUE(
+                        std::equal(part.begin() + std::ptrdiff_t(std::size_t(row * rect.width) * bytes),
+                                   part.begin() + std::ptrdiff_t(std::size_t((row + 1) * rect.width) * bytes),
+                                   whole.begin() + std::ptrdiff_t(std::size_t(rect.y + row) * stride +
+                                                                  std::size_t(rect.x) * bytes)))
+                        << rect.width << " x " << rect.height << " at " << rect.x << "," << rect.y << ", row "
+                        << row << (path == raster::RegionPath::Plain ? ", plain path" : "");
+            }
+    }
 }
 
 TEST(ReadReduced, AHairlineOfLineartBecomesGreyAtHalfSize)
