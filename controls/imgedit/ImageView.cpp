@@ -94,9 +94,12 @@ void ImageView::CutIntoTiles()
     m_layout = TileLayout(DeviceSize(), ShownPart(), m_renderer->Threads());
 }
 
-void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName, double zoom)
+std::shared_ptr<ShownFile> ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName,
+                                              double zoom)
 {
     const double ratio = viewport()->devicePixelRatioF();
+    // Held until the caller lets go of it, so that nothing below drops the last reference here.
+    std::shared_ptr<ShownFile> previous = m_file;
     m_page = MakePage(file, zoom, ratio);
     m_file = std::move(file);
     m_fileName = fileName;
@@ -117,6 +120,7 @@ void ImageView::SetPage(std::shared_ptr<ShownFile> file, const QString &fileName
     if (!isVisible())
         m_renderer->Request(m_page, {});
     viewport()->update();
+    return previous;
 }
 
 void ImageView::SetOrientation(const Orientation &orientation)

@@ -30,7 +30,9 @@ class ImageView : public QAbstractScrollArea
     ~ImageView() override;
 
     // Shows file at zoom percent, upright. Throws std::bad_alloc when a page that large cannot be shown.
-    void SetPage(std::shared_ptr<ShownFile> file, const QString &fileName, double zoom);
+    // Returns the file shown until now, for the caller to let go of where it chooses.
+    [[nodiscard]] std::shared_ptr<ShownFile> SetPage(std::shared_ptr<ShownFile> file, const QString &fileName,
+                                                     double zoom);
     void SetOrientation(const Orientation &orientation);
 
     // The turned page at its zoom in logical pixels, as the scroll bars measure it; empty with no page.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 using automation::DispParams;
 using automation::ExceptionInfo;
@@ -156,11 +157,18 @@ HResult ImgEditControl::Display(ExceptionInfo *exception)
     };
     try {
         auto shown = std::make_shared<ShownFile>(QFile::encodeName(m_imagePath).toStdString());
-        if (m_view)
-            m_view->SetPage(shown, m_imagePath, double(m_zoom));
-        m_shown = std::move(shown);
+        std::shared_ptr<ShownFile> viewed =
+            m_view ? m_view->SetPage(shown, m_imagePath, double(m_zoom)) : nullptr;
+        std::shared_ptr<ShownFile> previous = std::exchange(m_shown, std::move(shown));
         m_shownPath = m_imagePath;
         m_orientation.Reset();
+        // The page before, let go of on a thread of its own: its file has mostly been replaced since (by
+        // this scan or a write-back), and closing the last reference to a replaced file hands all its
+        // pages back to the system, some 50 ms for a 1200-dpi colour page.
+        RunAside([&previous, &viewed] {
+            previous.reset();
+            viewed.reset();
+        });
     } catch (const raster::Error &error) {
         return failure(ReasonFor(error));
     } catch (const std::bad_alloc &) {
@@ -194,9 +202,8 @@ HResult ImgEditControl::Write(const QString &fileName, ExceptionInfo *exception)
                                       bandBytes);
             if (!goOnFromTheNewFile)
                 return;
-            // Here too, off the window's thread, which leaves the control alone while it waits: closing
-            // the replaced file, of which the view held the last reference, hands its pages back to the
-            // system, which takes a tenth of the time writing them took.
+            // Here too, off the window's thread, which leaves the control alone while it waits. The view
+            // goes on drawing the same page from the replaced file, which it hands back with its next page.
             try {
                 m_shown = std::make_unique<ShownFile>(target);
             } catch (const std::exception &) {

@@ -16,6 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -203,6 +207,44 @@ double Difference(const QImage &a, const QImage &b)
         }
     return sum / blocks;
 }
+
+// Whether this process still holds the file that stood at path before it was replaced, open or mapped.
+bool HoldsReplaced(const QString &path)
+{
+    const QString replaced = path + QStringLiteral(" (deleted)");
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(maps.readAll()).contains(replaced))
+        return true;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(descriptors.filePath(entry)) == replaced)
+            return true;
+    }
+    return false;
+}
+
+// A host that runs the control's long work where it is asked, and notes whether the replaced page was
+// still held as the last piece of work began and once it had ended.
+class AsideSite : public automation::ControlSite
+{
+  public:
+    explicit AsideSite(QString watched) : m_watched(std::move(watched)) {}
+    automation::Control *FindControl(const QString &) override { return nullptr; }
+    QWidget *DialogParent() override { return nullptr; }
+    void ShowMessage(const QString &, automation::MessageKind) override {}
+    void RunAside(const std::function<void()> &work) override
+    {
+        heldBefore = HoldsReplaced(m_watched);
+        work();
+        heldAfter = HoldsReplaced(m_watched);
+    }
+
+    bool heldBefore = false;
+    bool heldAfter = false;
+
+  private:
+    QString m_watched;
+};
 
 } // namespace
 
@@ -520,6 +562,25 @@ class ImgEditTest : public QObject
         QCOMPARE(viewshot::DrawnViewport(view), shown);
         QCOMPARE(Invoke(control, DispId::Display, InvokeKind::Method).status, S_OK);
         QCOMPARE(view->PageSize(), QSize(80, 40));
+    }
+
+    // Letting go of a replaced file's last reference hands all its pages back to the system, tens of
+    // milliseconds for a large scan: the next page lets go of the last one aside, as the host waits.
+    void nextPageLetsGoOfTheReplacedOneAside()
+    {
+        QVERIFY(Jumble(64, 48, QImage::Format_RGB888).save(Path("scan.bmp")));
+        AsideSite site(Path("scan.bmp"));
+        QWidget container;
+        imgedit::ImgEditControl control(&site);
+        control.Activate(&container);
+        QCOMPARE(Show(control, Path("scan.bmp")).status, S_OK);
+        // The next scan takes the name of the page on view.
+        QVERIFY(Jumble(32, 24, QImage::Format_RGB888).save(Path("next.bmp")));
+        QVERIFY(std::rename(qPrintable(Path("next.bmp")), qPrintable(Path("scan.bmp"))) == 0);
+        QVERIFY(HoldsReplaced(Path("scan.bmp")));
+        QCOMPARE(Show(control, Path("scan.bmp")).status, S_OK);
+        QVERIFY(site.heldBefore);
+        QVERIFY(!site.heldAfter);
     }
 
     void fileChangedUnderTheView()
