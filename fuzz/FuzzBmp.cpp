@@ -30,23 +30,6 @@ constexpr std::uint64_t kMaxComparedBytes = std::uint64_t{4} << 20;
     __builtin_trap();
 }
 
-// Rows that can only be read whole and in order (run-length coded ones), handed out as slices of each
-// row, as the view reads them.
-class RowsAsSlices final : public raster::RowSlices
-{
-  public:
-    explicit RowsAsSlices(std::unique_ptr<raster::RowSource> rows) : m_rows(std::move(rows)) {}
-
-    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override
-    {
-        for (int row = first; row < first + count; ++row, out += size)
-            std::memcpy(out, m_rows->Row(row).bytes + offset, size);
-    }
-
-  private:
-    std::unique_ptr<raster::RowSource> m_rows;
-};
-
 raster::Dib DrawFromWholeRead(raster::ByteSource &source, int pageWidth, int pageHeight,
                               std::optional<int> screenDepth)
 {
@@ -123,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const raster::RegionPath path : {raster::RegionPath::Fastest, raster::RegionPath::Plain}) {
             // Rows read only in order are read afresh for each part, as the view reads them.
             const auto regionRows = raster::OpenPixelRows(source, layout);
-            RowsAsSlices ordered(raster::OpenPixelRows(source, layout));
+            raster::RowsAsSlices ordered(raster::OpenPixelRows(source, layout));
             raster::RowSlices &slices = regionRows->Slices() ? *regionRows->Slices() : ordered;
             const std::size_t partStride = static_cast<std::size_t>(partWidth) * pixelBytes;
             std::vector<std::uint8_t> part(partStride * static_cast<std::size_t>(partHeight) + 1, 0xA5);

@@ -23,22 +23,6 @@ constexpr int kMostThreads = 4;
 // What cannot be read shows as grey: neither paper nor ink.
 constexpr QRgb kUnread = 0xFF808080;
 
-// Rows that can only be read whole and in order, handed out as slices of each row.
-class RowsAsSlices final : public raster::RowSlices
-{
-  public:
-    explicit RowsAsSlices(std::unique_ptr<raster::RowSource> rows) : m_rows(std::move(rows)) {}
-
-    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override
-    {
-        for (int row = first; row < first + count; ++row, out += size)
-            std::memcpy(out, m_rows->Row(row).bytes + offset, size);
-    }
-
-  private:
-    std::unique_ptr<raster::RowSource> m_rows;
-};
-
 } // namespace
 
 TiledPage::TiledPage(std::shared_ptr<ShownFile> shownFile, int deviceWidth, int deviceHeight)
@@ -116,9 +100,9 @@ DrawnTile TileRenderer::Draw(const std::shared_ptr<const TiledPage> &page, const
     try {
         for (; done < area.height(); done += kBandRows) {
             const int rows = std::min(kBandRows, area.height() - done);
-            std::unique_ptr<RowsAsSlices> ordered;
+            std::unique_ptr<raster::RowsAsSlices> ordered;
             if (!slices)
-                ordered = std::make_unique<RowsAsSlices>(page->file->Rows());
+                ordered = std::make_unique<raster::RowsAsSlices>(page->file->Rows());
             raster::ReadReducedRegion(
                 slices ? *slices : *ordered, format, *page->grid,
                 {area.x(), area.y() + done, area.width(), rows},

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace raster
 {
@@ -63,6 +66,23 @@ class DibRows final : public RowSource, private RowSlices
     }
 
     const Dib &m_dib;
+};
+
+// Slices of rows that can only be read whole and in order (run-length coded ones), cut from each row
+// as it is read: only for a reader that asks for its rows in storage order, as a region read does.
+class RowsAsSlices final : public RowSlices
+{
+  public:
+    explicit RowsAsSlices(std::unique_ptr<RowSource> rows) : m_rows(std::move(rows)) {}
+
+    void CopySlices(int first, int count, std::size_t offset, std::size_t size, std::uint8_t *out) override
+    {
+        for (int row = first; row < first + count; ++row, out += size)
+            std::memcpy(out, m_rows->Row(row).bytes + offset, size);
+    }
+
+  private:
+    std::unique_ptr<RowSource> m_rows;
 };
 
 } // namespace raster
