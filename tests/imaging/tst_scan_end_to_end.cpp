@@ -54,6 +54,18 @@ class ScanEndToEndTest : public ScanningWindowTest
         ChooseDevice(QStringLiteral("test:0"), mode, resolution);
     }
 
+    // F6, the name typed into the save dialog: the page is saved, and no error is shown.
+    void SaveWithF6(const QString &saved)
+    {
+        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
+                                            [saved](QWidget *d) { TypeNameAndPressEnter(d, saved); });
+        ModalWatcher errors;
+        Press(Qt::Key_F6);
+        QVERIFY(watch.Acted());
+        QCOMPARE(errors.Seen().size(), 0);
+        QCOMPARE(QFileInfo(saved).size(), 894986);
+    }
+
   private slots:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
     void init() { OpenWindow(); }
@@ -175,13 +187,9 @@ class ScanEndToEndTest : public ScanningWindowTest
         QVERIFY(!scanned.isNull());
         Press(Qt::Key_F4);
         const QString saved = config.filePath(QStringLiteral("copy.bmp"));
-        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
-                                            [saved](QWidget *d) { TypeNameAndPressEnter(d, saved); });
-        ModalWatcher errors;
-        Press(Qt::Key_F6);
-        QVERIFY(watch.Acted());
-        QCOMPARE(errors.Seen().size(), 0);
-        QCOMPARE(QFileInfo(saved).size(), 894986);
+        SaveWithF6(saved);
+        if (QTest::currentTestFailed())
+            return;
         // The same page as one fitted from the scan turned by other means.
         const QString turned = config.filePath(QStringLiteral("turned-scan.bmp"));
         QVERIFY(scanned.transformed(QTransform().rotate(90)).save(turned, "BMP"));
@@ -219,13 +227,9 @@ class ScanEndToEndTest : public ScanningWindowTest
         };
         const ino_t scannedInode = inode();
         const QString saved = config.filePath(QStringLiteral("copy.bmp"));
-        const DialogWatch watch = WhenShown([this] { return form->SavePictureDialog1->OpenDialog(); },
-                                            [saved](QWidget *d) { TypeNameAndPressEnter(d, saved); });
-        ModalWatcher errors;
-        Press(Qt::Key_F6);
-        QVERIFY(watch.Acted());
-        QCOMPARE(errors.Seen().size(), 0);
-        QCOMPARE(QFileInfo(saved).size(), 894986);
+        SaveWithF6(saved);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(inode(), scannedInode);
         QCOMPARE(Digest(workingFile), scanned);
     }

@@ -2,6 +2,7 @@
 // where the keys take it, and how much memory it keeps. The same tests run at device pixel ratios 1,
 // 1.5 and 2 (QT_SCALE_FACTOR, set by ctest), each expecting what that ratio should show.
 
+#include "ControlCall.h"
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
 #include "Jumble.h"
@@ -21,9 +22,6 @@
 
 #include <cmath>
 
-using automation::DISPID_PROPERTYPUT;
-using automation::DispParams;
-using automation::ExceptionInfo;
 using automation::HResult;
 using automation::InvokeKind;
 using automation::S_OK;
@@ -32,15 +30,6 @@ using imgedit::DispId;
 
 namespace
 {
-
-HResult Invoke(imgedit::ImgEditControl &control, DispId id, InvokeKind kind, std::vector<Variant> args = {})
-{
-    DispParams params{std::move(args), {}};
-    if (kind == InvokeKind::PropertyPut)
-        params.namedArgs = {DISPID_PROPERTYPUT};
-    ExceptionInfo exception;
-    return control.Invoke(static_cast<automation::DispId>(id), kind, params, nullptr, &exception);
-}
 
 // The edit control in a window, showing a file at 50 % as F2 leaves it.
 struct ShownPage {
@@ -56,7 +45,7 @@ struct ShownPage {
         window.show();
         Invoke(control, DispId::Zoom, InvokeKind::PropertyPut, {Variant::R4(zoom)});
         Invoke(control, DispId::Image, InvokeKind::PropertyPut, {Variant::BStr(path)});
-        status = Invoke(control, DispId::Display, InvokeKind::Method);
+        status = Invoke(control, DispId::Display, InvokeKind::Method).status;
     }
 
     // F3 and F4, as the main window calls them.
@@ -266,7 +255,7 @@ class ImageViewTest : public QObject
         imgedit::ImageView *view = shown.view;
         QVERIFY(!viewshot::DrawnViewport(view).isNull());
         Invoke(shown.control, DispId::Image, InvokeKind::PropertyPut, {Variant::BStr(Path("small.bmp"))});
-        QCOMPARE(Invoke(shown.control, DispId::Display, InvokeKind::Method), S_OK);
+        QCOMPARE(Invoke(shown.control, DispId::Display, InvokeKind::Method).status, S_OK);
         const QImage rendered = viewshot::DrawnViewport(view);
         QVERIFY(!rendered.isNull());
 

@@ -1,5 +1,6 @@
 // The image edit control driven by dispatch id: what it shows, how it turns, what it writes back.
 
+#include "ControlCall.h"
 #include "ImgEditControl.h"
 #include "ImgEditInterface.h"
 #include "TestFiles.h"
@@ -30,11 +31,7 @@
 using automation::DISP_E_EXCEPTION;
 using automation::DISP_E_PARAMNOTOPTIONAL;
 using automation::DISP_E_TYPEMISMATCH;
-using automation::DISPID_PROPERTYPUT;
-using automation::DispParams;
 using automation::E_INVALIDARG;
-using automation::ExceptionInfo;
-using automation::HResult;
 using automation::InvokeKind;
 using automation::S_OK;
 using automation::Variant;
@@ -43,23 +40,7 @@ using imgedit::DispId;
 namespace
 {
 
-struct Call {
-    HResult status;
-    QString description;
-};
-
-Call Invoke(imgedit::ImgEditControl &control, DispId id, InvokeKind kind,
-            std::vector<Variant> argsLastFirst = {})
-{
-    DispParams params{std::move(argsLastFirst), {}};
-    if (kind == InvokeKind::PropertyPut)
-        params.namedArgs = {DISPID_PROPERTYPUT};
-    Variant result;
-    ExceptionInfo exception;
-    const HResult status =
-        control.Invoke(static_cast<automation::DispId>(id), kind, params, &result, &exception);
-    return {status, exception.description};
-}
+using Call = ControlCall;
 
 Call Show(imgedit::ImgEditControl &control, const QString &path)
 {

@@ -26,6 +26,15 @@ raster::ColorTable Greys(int entries)
     return table;
 }
 
+// A full table of colours, none of them grey.
+raster::ColorTable Colours()
+{
+    raster::ColorTable table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    return table;
+}
+
 // A raster whose every stored byte is a fixed jumble, so each pixel differs from its neighbours.
 raster::Dib Jumble(int width, int height, int bitsPerPixel, raster::RowOrder order, raster::ColorTable colors)
 {
@@ -79,10 +88,9 @@ class ReadReducedTable : public ::testing::TestWithParam<std::tuple<ReduceCase, 
 TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
 {
     const auto &[c, order] = GetParam();
-    raster::ColorTable colors = c.colours > 0 ? Greys(c.colours) : raster::ColorTable{};
-    if (c.colours < 0)
-        for (int i = 0; i < 256; ++i)
-            colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::ColorTable colors = c.colours > 0   ? Greys(c.colours)
+                                      : c.colours < 0 ? Colours()
+                                                      : raster::ColorTable{};
     const raster::Dib dib = Jumble(c.width, c.height, c.bitsPerPixel, order, colors);
     const bool grey = raster::HasOnlyGreys(dib.Format());
     const int bytes = grey ? 1 : 4;
@@ -107,10 +115,9 @@ TEST_P(ReadReducedTable, EveryPixelIsTheMeanOfTheAreaItCovers)
 TEST_P(ReadReducedTable, EveryRegionIsThatPartOfTheWhole)
 {
     const auto &[c, order] = GetParam();
-    raster::ColorTable colors = c.colours > 0 ? Greys(c.colours) : raster::ColorTable{};
-    if (c.colours < 0)
-        for (int i = 0; i < 256; ++i)
-            colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::ColorTable colors = c.colours > 0   ? Greys(c.colours)
+                                      : c.colours < 0 ? Colours()
+                                                      : raster::ColorTable{};
     const raster::Dib dib = Jumble(c.width, c.height, c.bitsPerPixel, order, colors);
     for (const auto &[layout, path] : {std::pair{ReducedPixels::Grey8, raster::RegionPath::Fastest},
                                        {ReducedPixels::Grey8, raster::RegionPath::Plain},
@@ -232,9 +239,7 @@ TEST(ReadReduced, PartsOfALargePageHalvedAtAnOddSizeAreThoseOfTheWhole)
 {
     const int width = 4111, height = 4099, targetWidth = 2056, targetHeight = 2050;
     ASSERT_GT(255.0 * width * height, 4294967295.0);
-    raster::ColorTable colors;
-    for (int i = 0; i < 256; ++i)
-        colors.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
+    const raster::ColorTable colors = Colours();
     for (const bool grey : {true, false}) {
         SCOPED_TRACE(grey ? "grey" : "colour");
         const raster::Dib dib =
