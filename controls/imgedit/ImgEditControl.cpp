@@ -165,10 +165,11 @@ HResult ImgEditControl::Display(ExceptionInfo *exception)
         // The page before, let go of on a thread of its own: its file has mostly been replaced since (by
         // this scan or a write-back), and closing the last reference to a replaced file hands all its
         // pages back to the system, some 50 ms for a 1200-dpi colour page.
-        RunAside([&previous, &viewed] {
-            previous.reset();
-            viewed.reset();
-        });
+        if (previous || viewed)
+            RunAside([&previous, &viewed] {
+                previous.reset();
+                viewed.reset();
+            });
     } catch (const raster::Error &error) {
         return failure(ReasonFor(error));
     } catch (const std::bad_alloc &) {
